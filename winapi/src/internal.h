@@ -1,0 +1,124 @@
+// What the winapi source files share with each other. Not part of the API
+// the program sees. Each section names the file that owns it.
+#pragma once
+
+#include <windows.h>
+
+#include <QIcon>
+#include <QImage>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace winapi {
+
+// ---- Application (system.cpp) ---------------------------------------------
+// Creates the QApplication when there is none yet (tests, the entry point).
+void ensureApplication(int *argc = nullptr, char **argv = nullptr);
+// The one module handle there is.
+HINSTANCE moduleInstance();
+
+// ---- GDI objects (gdi.cpp) --------------------------------------------------
+// Handles of pens, brushes and bitmaps point at these. Bitmaps are made by
+// LoadBitmapA (resources.cpp) and drawn by StretchBlt (gdi.cpp).
+struct GdiObject {
+    explicit GdiObject(int type) : type(type) {}
+    virtual ~GdiObject() = default;
+    int type;  // OBJ_PEN, OBJ_BRUSH, OBJ_BITMAP
+};
+struct PenObject : GdiObject {
+    PenObject(int style, int width, COLORREF color) : GdiObject(OBJ_PEN), style(style), width(width), color(color) {}
+    int style;
+    int width;
+    COLORREF color;
+};
+struct BrushObject : GdiObject {
+    BrushObject(COLORREF color, bool hollow) : GdiObject(OBJ_BRUSH), color(color), hollow(hollow) {}
+    COLORREF color;
+    bool hollow;
+};
+struct BitmapObject : GdiObject {
+    BitmapObject(QImage image, int bitsPerPixel)
+        : GdiObject(OBJ_BITMAP), image(std::move(image)), bitsPerPixel(bitsPerPixel) {}
+    QImage image;  // QImage::Format_Mono for 1 bit per pixel (index 0 black), else RGB32
+    int bitsPerPixel;
+};
+// The object behind a handle, or null when it is not one of ours (or deleted).
+GdiObject *gdiObject(HGDIOBJ handle);
+// Registers a new object and returns its handle.
+HGDIOBJ registerGdiObject(GdiObject *object);
+
+// Icons (HICON, HCURSOR) are not GDI objects: every image of the group, largest first.
+struct IconObject {
+    std::vector<QImage> images;
+    bool isCursor = false;
+    QIcon icon() const;
+};
+IconObject *iconObject(HICON handle);
+
+// ---- Resources (resources.cpp) ------------------------------------------------
+// A resource type or name: a number (MAKEINTRESOURCE) or a string.
+struct ResourceName {
+    bool isNumber = true;
+    WORD number = 0;
+    std::string text;  // upper-cased, as the resource compiler stores names
+    static ResourceName from(LPCSTR name);
+};
+struct ResourceData {
+    const BYTE *data = nullptr;
+    size_t size = 0;
+    WORD language = 0;
+};
+// The module's compiled resources (the resource compiler's binary format);
+// called by the program's resource object before main.
+void registerModuleResources(const unsigned char *data, size_t size);
+// The user's language from LC_ALL, LC_MESSAGES, LANG: MAKELANGID(LANG_GERMAN,
+// SUBLANG_GERMAN) when it starts with "de", else MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US).
+WORD userLanguage();
+// The resource in the user's language, else in the language it has.
+std::optional<ResourceData> findResource(const ResourceName &type, const ResourceName &name);
+
+struct MenuItem {
+    std::string text;  // UTF-8, with & mnemonics
+    UINT id = 0;
+    UINT flags = 0;  // MF_GRAYED, MF_POPUP, MF_SEPARATOR, ...
+    std::vector<MenuItem> items;  // of a pop-up
+    bool isPopup() const { return (flags & MF_POPUP) != 0; }
+    bool isSeparator() const { return !isPopup() && id == 0 && text.empty(); }
+};
+std::optional<std::vector<MenuItem>> loadMenuTemplate(LPCSTR name);
+
+struct DialogControl {
+    ResourceName windowClass;  // 0x0080 button, 0x0082 static, ... or a class name
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    WORD id = 0;
+    ResourceName text;  // a string, or a number (the icon of SS_ICON)
+};
+struct DialogTemplate {
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    ResourceName menu;
+    ResourceName windowClass;
+    std::string caption;
+    WORD pointSize = 0;  // with DS_SETFONT
+    std::string font;
+    std::vector<DialogControl> controls;
+};
+std::optional<DialogTemplate> loadDialogTemplate(LPCSTR name);
+
+// ---- Windows (window.cpp) -------------------------------------------------------
+// The top-level Qt widget of a window, owner of its modal boxes; null when
+// the handle is not a live window.
+QWidget *topLevelWidget(HWND window);
+
+// ---- Modal boxes (dialogs.cpp), for testing::reset -------------------------------
+void resetModalState();
+
+}  // namespace winapi

@@ -1,0 +1,105 @@
+// Test hooks into winapi, for tests only: never included by the program.
+// Tests run with QT_QPA_PLATFORM=offscreen; the hooks let them answer modal
+// boxes from a script, pretend there is no mouse, and read what was painted.
+#pragma once
+
+#include <windows.h>
+
+#include <QImage>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace winapi::testing {
+
+// Creates the QApplication the library runs on (once; later calls do nothing).
+void init(int &argc, char **argv);
+
+// Runs Qt's event loop for about the given time (0: only what is pending),
+// so queued repaints, timers and posted messages are handled.
+void processEvents(int milliseconds = 0);
+
+// The module handle winapi's main gives WinMain.
+HINSTANCE instance();
+
+// ---- Modal boxes answered from a script -------------------------------
+// Every MessageBoxA takes the next scripted answer without showing a window;
+// a box with no scripted answer is reported to the unexpected-box handler
+// and answers IDCANCEL (or IDOK where there is no Cancel).
+
+struct ShownBox {
+    std::string text;
+    std::string caption;
+    unsigned type = 0;
+    int answer = 0;
+};
+
+void scriptMessageBox(int answer);
+// The boxes shown since the last clearScript, with the answers given.
+const std::vector<ShownBox> &shownMessageBoxes();
+// Answers not yet used.
+int pendingMessageBoxAnswers();
+
+// Every DialogBoxParamA runs the next scripted action once the dialog is up
+// (after WM_INITDIALOG), inside the dialog's modal loop. The action drives the
+// dialog (pressKey, clickButton, closeWindow); if the dialog is still open when
+// the action returns, that is reported as unexpected and the dialog ends with -1.
+void scriptDialog(std::function<void(HWND dialog)> action);
+int pendingDialogScripts();
+
+// Forgets scripted answers and the record of shown boxes.
+void clearScript();
+
+// Called with a description of each box or dialog nobody scripted.
+void onUnexpectedBox(std::function<void(const std::string &what)> handler);
+
+// Dialog driving, as a user would: a key press (VK_RETURN, VK_ESCAPE, ...),
+// a click on the control with the id, the close request of the title bar.
+void pressKey(HWND dialog, int virtualKey);
+void clickButton(HWND dialog, int controlId);
+void closeWindow(HWND dialog);
+bool isDialogOpen(HWND dialog);
+
+// What the dialog shows, for layout checks: the control's geometry in pixels
+// relative to the dialog's client area, its text, and whether it exists.
+struct ControlInfo {
+    bool exists = false;
+    RECT rect{};
+    std::string text;
+};
+ControlInfo dialogControl(HWND dialog, int controlIndex);  // in template order
+bool dialogHasCloseButton(HWND dialog);
+
+// ---- Input -------------------------------------------------------------
+// Overrides what GetSystemMetrics(SM_MOUSEPRESENT) answers; reset() restores.
+void setMousePresent(bool present);
+
+// ---- Windows, painting -------------------------------------------------
+// The client image retained from WM_PAINT, in device pixels.
+QImage clientImage(HWND window);
+// Every rectangle passed to InvalidateRect for the window since the last
+// clear (a NULL rectangle is recorded as the whole client area).
+std::vector<RECT> invalidatedRects(HWND window);
+void clearInvalidatedRects(HWND window);
+// Resizes the client area as the user would, which sends WM_SIZE and
+// invalidates the client area for classes with CS_HREDRAW | CS_VREDRAW.
+void setClientSize(HWND window, int width, int height);
+
+// ---- Menus ---------------------------------------------------------------
+// The state of a menu bar item by command id: whether it exists, its text
+// (with its & mnemonic), whether it is greyed.
+struct MenuItemInfo {
+    bool exists = false;
+    std::string text;
+    bool grayed = false;
+};
+MenuItemInfo menuItem(HWND window, UINT id);
+// Chooses the item as a user would: nothing happens when it is greyed.
+void chooseMenuItem(HWND window, UINT id);
+
+// ---- Everything ----------------------------------------------------------
+// Destroys every window, kills all timers, drops posted messages and scripts,
+// and restores the mouse; for a clean start between tests.
+void reset();
+
+}  // namespace winapi::testing
