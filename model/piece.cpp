@@ -51,3 +51,4 @@ void Piece::markChain(int dx, int dy) {
         for (int i = 0; i < width; ++i) pieceAt(cell(x + i), cell(y - 1)).markChain(0, -1);
     }
 }
+

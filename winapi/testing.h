@@ -75,6 +75,8 @@ bool dialogHasCloseButton(HWND dialog);
 void setMousePresent(bool present);
 
 // ---- Windows, painting -------------------------------------------------
+// Whether the handle names a live window (not yet destroyed).
+bool windowExists(HWND window);
 // The client image retained from WM_PAINT, in device pixels.
 QImage clientImage(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
