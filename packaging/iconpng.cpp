@@ -3,10 +3,10 @@
 //   ruvo_icon_png ICON.ico OUTDIR SIZE...
 //
 // writes OUTDIR/SIZE.png for every SIZE. The icon file holds a 32 x 32 and a
-// 16 x 16 image in 16 colours and a 32 x 32 monochrome one. Each size comes
-// from the largest colour image that divides it evenly, scaled up by
-// repeating pixels, so the pixel drawing stays crisp; a size no colour image
-// divides evenly comes from the 32 x 32 one, nearest pixel.
+// 16 x 16 image in 16 colours and a 32 x 32 monochrome one. A size the file
+// holds in colour is taken as it is; every other size is the largest colour
+// image scaled by nearest pixel, so the pixel drawing stays crisp and every
+// large size shows the same picture (the 16 x 16 one leaves out details).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,11 +92,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s: bad size %s\n", argv[0], argv[arg]);
             return 2;
         }
-        // Prefer the largest image that divides the size evenly; otherwise
-        // the largest image of all.
         const IconEntry *source = nullptr;
         for (const IconEntry &entry : colourEntries)
-            if (size % entry.size == 0 && (!source || entry.size > source->size))
+            if (entry.size == size)
                 source = &entry;
         if (!source)
             for (const IconEntry &entry : colourEntries)
