@@ -34,3 +34,8 @@ else()
   add_library(ruvo_core STATIC ${RUVO_PROGRAM_SOURCES})
   target_include_directories(ruvo_core PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
 endif()
+
+include(CTest)
+if(BUILD_TESTING)
+  add_subdirectory(tests/windows)
+endif()

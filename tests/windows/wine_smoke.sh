@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Runs the 64-bit ruvo.exe under Wine on a virtual X server of its own and
+# plays it through the keyboard: the window "Ruvo" appears, Solution 1 (chosen
+# with the English menu mnemonics) plays to its end, Save stores the final
+# position in the registry (read back with Wine's own reg), and Exit ends the
+# program with code 0.
+#
+# Usage: wine_smoke.sh RUVO_EXE [DIRECTORY_FOR_THE_SCREENSHOT]
+#
+# Wine gets a temporary prefix and home, and nothing is downloaded: no Mono,
+# no Gecko, no desktop menu entries. Every step is bounded by a timeout, and
+# Xvfb and the wineserver are stopped on every way out.
+set -euo pipefail
+
+exe=$(realpath "${1:?usage: wine_smoke.sh RUVO_EXE [SCREENSHOT_DIRECTORY]}")
+shots=$(realpath "${2:-$(dirname "$exe")}")
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# The position after Solution 1, row 0 on top, a digit naming the block that
+# covers the cell; the start position it is played from (solution 1 moves
+# blocks, it never changes their sizes).
+final_grid=("07533" "66544" "66188" "..299")
+setup1_text="0011111112111021302121123122031113213321"
+
+started=$SECONDS
+xvfb_pid=""
+ruvo_pid=""
+say() { echo "wine_smoke [$((SECONDS - started))s]: $*" >&2; }
+fail() {
+    say "FAIL: $*"
+    [[ -n "$xvfb_pid" ]] && import -window root "$shots/wine-smoke-failure.png" 2>/dev/null &&
+        say "screen at the failure: $shots/wine-smoke-failure.png"
+    exit 1
+}
+
+# The position text of a grid: for each block 0 to 9 its column, row, width
+# and height, each as one character '0' + value. Fails unless every block
+# covers a full rectangle whose size is the one it has in setup 1.
+position_text() {
+    local text="" block row col char
+    for block in 0 1 2 3 4 5 6 7 8 9; do
+        local left=9 top=9 right=-1 bottom=-1 cells=0
+        for row in 0 1 2 3; do
+            for col in 0 1 2 3 4; do
+                char=${final_grid[row]:col:1}
+                [[ "$char" == "$block" ]] || continue
+                ((cells += 1, col < left && (left = col), col > right && (right = col),
+                  row < top && (top = row), row > bottom && (bottom = row))) || true
+            done
+        done
+        local width=$((right - left + 1)) height=$((bottom - top + 1))
+        ((cells > 0 && cells == width * height)) || fail "block $block does not cover a rectangle in the final grid"
+        [[ "$width$height" == "${setup1_text:4*block+2:2}" ]] ||
+            fail "block $block is $width x $height in the final grid but ${setup1_text:4*block+2:1} x ${setup1_text:4*block+3:1} in setup 1"
+        text+="$left$top$width$height"
+    done
+    echo "$text"
+}
+
+expected=$(position_text)
+
+for tool in wine wineserver Xvfb xdotool import; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        say "$tool is missing: installing the project's packages"
+        "$root/tools/setup"
+        break
+    fi
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/ruvo-wine.XXXXXX")
+cleanup() {
+    set +e
+    [[ -n "$ruvo_pid" ]] && kill "$ruvo_pid" 2>/dev/null
+    [[ -d "$scratch/prefix" ]] && timeout 30 wineserver -k 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+mkdir -p "$scratch/home"
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+export XDG_CACHE_HOME="$scratch/home/.cache"
+export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The English menu: Wine takes the user's language from the locale.
+export LC_ALL=C LANG=C
+unset LANGUAGE
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$scratch/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+    sleep 0.1
+done
+[[ -s "$scratch/display" ]] || fail "Xvfb did not report its display"
+export DISPLAY=":$(head -n1 "$scratch/display")"
+say "Xvfb on $DISPLAY"
+
+say "preparing the Wine prefix"
+timeout 300 wineboot -u >"$scratch/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$scratch/wineboot.log")"
+timeout 60 wineserver -w || true
+
+cd "$scratch"
+wine "$exe" >"$scratch/ruvo.log" 2>&1 &
+ruvo_pid=$!
+
+window=$(timeout 60 xdotool search --sync --name '^Ruvo$' 2>/dev/null | head -n1) || true
+[[ -n "$window" ]] || fail "no window titled Ruvo appeared within 60 s"
+say "window Ruvo is $window"
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not give the window the keyboard focus"
+
+window_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
+
+sleep 1
+before=$(window_picture)
+xdotool key alt+question
+sleep 0.5
+xdotool key 1
+
+# Solution 1 starts from setup 1, which is also the first picture, so wait
+# until the picture changes, then until it stays still.
+deadline=$((SECONDS + 20))
+while [[ "$(window_picture)" == "$before" ]]; do
+    ((SECONDS < deadline)) || fail "Alt+? then 1 did not start the playback"
+    kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended during the playback"
+    sleep 0.2
+done
+say "playback started"
+deadline=$((SECONDS + 120))
+last=$(window_picture)
+while sleep 1.5; now=$(window_picture); [[ "$now" != "$last" ]]; do
+    ((SECONDS < deadline)) || fail "the playback did not come to an end within 120 s"
+    kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended during the playback"
+    last=$now
+done
+say "playback ended"
+import -window root "$shots/wine-smoke.png" && say "screenshot: $shots/wine-smoke.png"
+
+xdotool key alt+g
+sleep 0.5
+xdotool key s
+
+stored=""
+deadline=$((SECONDS + 30))
+while [[ -z "$stored" ]]; do
+    ((SECONDS < deadline)) || fail "Alt+G then S stored no position under HKEY_CLASSES_ROOT\\Ruvo\\Stellung"
+    sleep 0.5
+    stored=$(timeout 30 wine reg query 'HKEY_CLASSES_ROOT\Ruvo\Stellung' /ve 2>/dev/null |
+        tr -d '\r' | awk '{ for (i = 1; i < NF; i++) if ($i == "REG_SZ") print $(i + 1) }') || true
+done
+[[ "$stored" == "$expected" ]] || fail "stored position $stored, expected $expected"
+say "stored position $stored"
+
+xdotool key alt+g
+sleep 0.5
+xdotool key e
+
+deadline=$((SECONDS + 30))
+while kill -0 "$ruvo_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "Alt+G then E did not end ruvo.exe within 30 s"
+    sleep 0.2
+done
+code=0
+wait "$ruvo_pid" || code=$?
+ruvo_pid=""
+((code == 0)) || fail "ruvo.exe ended with code $code"
+say "ruvo.exe ended with code 0: passed"
