@@ -57,19 +57,19 @@ double cut(double a, double b) { return std::fmax(a, -b); }
 double keyShape(Point k) {
     // The bow: a ring with a four-leafed opening.
     double bow = circle(k, {0, 0}, 27);
-    double leaves = circle(k, {0, -8}, 7);
-    leaves = unite(leaves, circle(k, {0, 8}, 7));
-    leaves = unite(leaves, circle(k, {-8, 0}, 7));
-    leaves = unite(leaves, circle(k, {8, 0}, 7));
+    double leaves = circle(k, {0, -6.5}, 6);
+    leaves = unite(leaves, circle(k, {0, 6.5}, 6));
+    leaves = unite(leaves, circle(k, {-6.5, 0}, 6));
+    leaves = unite(leaves, circle(k, {6.5, 0}, 6));
     bow = cut(bow, leaves);
 
     double collar = box(k, 30, -12, 40, 12, 3);
     double shaft = box(k, 20, -6.5, 112, 6.5, 6.5);
 
-    // The bit, with two notches between three teeth of different depths.
-    double bit = box(k, 78, 0, 106, 32, 2);
-    bit = cut(bit, box(k, 85, 20, 92, 40));
-    bit = cut(bit, box(k, 97, 26, 110, 40));
+    // The bit: two notches cut into it leave three teeth.
+    double bit = box(k, 72, 0, 108, 32, 2);
+    bit = cut(bit, box(k, 80, 19, 90, 40));
+    bit = cut(bit, box(k, 98, 24, 112, 40));
 
     return unite(unite(bow, collar), unite(shaft, bit));
 }
@@ -82,12 +82,15 @@ bool pictureIsBlack(int x, int y) {
     const int border = 2;
     if (x < border || y < border || x >= pictureSize - border || y >= pictureSize - border) return true;
 
-    // The key runs diagonally from the upper left to the lower right.
-    const double c = std::sqrt(0.5);
-    Point p{x + 0.5 - 75, y + 0.5 - 75};
-    Point k{(p.x + p.y) * c + 42, (p.y - p.x) * c + 3};
-    double d = keyShape(k);
-    return std::fabs(d) <= 1.6;
+    // The key runs diagonally from the upper left to the lower right, a
+    // little enlarged to fill the picture.
+    const double c = std::sqrt(0.5), scale = 1.04;
+    Point p{(x + 0.5 - 75) / scale, (y + 0.5 - 75) / scale};
+    Point k{(p.x + p.y) * c + 43, (p.y - p.x) * c + 4};
+    // Its outline, and an engraved ring inside the bow.
+    double outline = std::fabs(keyShape(k)) * scale;
+    double ring = std::fabs(circle(k, {0, 0}, 19.5)) * scale;
+    return outline <= 1.6 || ring <= 0.75;
 }
 
 Bytes makePicture() {
@@ -136,7 +139,7 @@ const std::uint32_t palette16[16] = {
     0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xc0c0c0,
     0x808080, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff,
 };
-enum Colour { Black = 0, DarkGrey = 8, LightGrey = 7, White = 15 };
+enum Colour { Black = 0, DarkGrey = 8, White = 15 };
 
 // An image in palette indices, row 0 on top.
 struct Image {
@@ -163,8 +166,13 @@ const Block setup1[10] = {
 };
 constexpr int keyPiece = 6;
 
-// The small key of the key piece, 9 x 9, drawn for a 11 x 11 block.
-const char *const smallKey[9] = {
+// Small versions of the picture's key for the key piece of the icon: the
+// bow, the shaft and the bit's teeth, for 11 x 11 and 5 x 5 pixel blocks.
+struct Mark {
+    int size;
+    const char *rows[9];
+};
+const Mark smallKey = {9, {
     ".##......",
     "#..#.....",
     "#..#.....",
@@ -174,11 +182,17 @@ const char *const smallKey[9] = {
     "....#.##.",
     ".....#.##",
     "......#..",
-};
+}};
+const Mark tinyKey = {3, {
+    "##.",
+    "##.",
+    "..#",
+}};
 
 // The board in miniature: cells of `cell` pixels, blocks separated by one
-// black pixel, in a frame with the exit opening on the left of rows 1 and 2.
-Image drawBoard(int size, int cell, int frame, int blockColour, bool withKey) {
+// black pixel, in a frame (unless black) with the exit opening on the left
+// of rows 1 and 2; the key piece carries the mark.
+Image drawBoard(int size, int cell, int frame, const Mark &mark) {
     Image image(size, size, Black);
     const int boardWidth = 5 * cell, boardHeight = 4 * cell;
     const int left = (size - boardWidth) / 2, top = (size - boardHeight) / 2;
@@ -192,13 +206,12 @@ Image drawBoard(int size, int cell, int frame, int blockColour, bool withKey) {
     for (int i = 0; i < 10; ++i) {
         const Block &b = setup1[i];
         int x0 = left + b.x * cell, y0 = top + b.y * cell;
-        image.fill(x0, y0, x0 + b.width * cell - 1, y0 + b.height * cell - 1, blockColour);
-        if (i == keyPiece && withKey) {
-            for (int y = 0; y < 9; ++y)
-                for (int x = 0; x < 9; ++x)
-                    if (smallKey[y][x] == '#') image.set(x0 + 1 + x, y0 + 1 + y, Black);
-        }
-        if (i == keyPiece && !withKey) image.fill(x0 + 1, y0 + 1, x0 + 2 * cell - 2, y0 + 2 * cell - 2, Black);
+        image.fill(x0, y0, x0 + b.width * cell - 1, y0 + b.height * cell - 1, White);
+        if (i != keyPiece) continue;
+        const int inset = (2 * cell - 1 - mark.size) / 2;
+        for (int y = 0; y < mark.size; ++y)
+            for (int x = 0; x < mark.size; ++x)
+                if (mark.rows[y][x] == '#') image.set(x0 + inset + x, y0 + inset + y, Black);
     }
     return image;
 }
@@ -242,9 +255,9 @@ Bytes makeIcon() {
         int bitsPerPixel;
     };
     const Entry entries[] = {
-        {drawBoard(32, 6, DarkGrey, White, true), 4},
-        {drawBoard(16, 3, Black, White, false), 4},
-        {drawBoard(32, 6, Black, White, true), 1},
+        {drawBoard(32, 6, DarkGrey, smallKey), 4},
+        {drawBoard(16, 3, DarkGrey, tinyKey), 4},
+        {drawBoard(32, 6, Black, smallKey), 1},
     };
     std::vector<Bytes> images;
     for (const Entry &e : entries) images.push_back(iconImage(e.image, e.bitsPerPixel));
