@@ -25,7 +25,8 @@ HINSTANCE instance();
 // ---- Modal boxes answered from a script -------------------------------
 // Every MessageBoxA takes the next scripted answer without showing a window;
 // a box with no scripted answer is reported to the unexpected-box handler
-// and answers IDCANCEL (or IDOK where there is no Cancel).
+// and answers IDCANCEL (or IDOK where there is no Cancel). With no script and
+// no handler (onUnexpectedBox(nullptr)) the box is shown for real.
 
 struct ShownBox {
     std::string text;

@@ -1,0 +1,330 @@
+// The registry file: round trips of any byte string, the buffer rules of
+// RegQueryValueA, keys that do not exist, failed writes that keep the old
+// file, damaged files, and two processes writing at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+#include "testing.h"
+
+namespace {
+
+std::string readText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The default value of HKEY_CLASSES_ROOT\<key>\<sub>, read the way the
+// program reads it; the status of the first call that failed otherwise.
+struct Read {
+    LSTATUS status = ERROR_SUCCESS;
+    std::string text;
+};
+
+Read readValue(const char *key, const char *sub) {
+    HKEY handle = nullptr;
+    Read result;
+    result.status = RegOpenKeyA(HKEY_CLASSES_ROOT, key, &handle);
+    if (result.status != ERROR_SUCCESS) return result;
+    LONG size = 0;
+    result.status = RegQueryValueA(handle, sub, nullptr, &size);
+    if (result.status == ERROR_SUCCESS) {
+        std::vector<char> buffer(size + 1, '#');
+        LONG room = size;
+        result.status = RegQueryValueA(handle, sub, buffer.data(), &room);
+        EXPECT_EQ(room, size);
+        EXPECT_EQ(buffer[size - 1], '\0');
+        result.text.assign(buffer.data(), size - 1);
+    }
+    EXPECT_EQ(RegCloseKey(handle), ERROR_SUCCESS);
+    return result;
+}
+
+const char kSetup1[] = "0011111112111021302121123122031113213321";
+
+TEST(Registry, StoredTextReadsBackAndTheFileIsPlainRegText) {
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+
+    Read read = readValue("Ruvo", "Stellung");
+    EXPECT_EQ(read.status, ERROR_SUCCESS);
+    EXPECT_EQ(read.text, kSetup1);
+    // Key names are not case-sensitive.
+    EXPECT_EQ(readValue("RUVO", "stellung").text, kSetup1);
+
+    std::string file = readText(config.registryFile());
+    EXPECT_EQ(file.rfind("Windows Registry Editor Version 5.00\n", 0), 0u) << file;
+    EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\Ruvo]\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"" + std::string(kSetup1) + "\"\n"),
+              std::string::npos)
+        << file;
+
+    // A second write replaces the value.
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "other", 0), ERROR_SUCCESS);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "other");
+}
+
+TEST(Registry, AnyByteStringSurvivesARoundTrip) {
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+    std::string longText(3000, 'x');
+    longText[1500] = '\n';
+    const std::vector<std::string> values = {
+        "",
+        "quotes \" and \\ backslashes \\\\ and a trailing one \\",
+        "Stellung \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80",  // UTF-8
+        "line\nbreak\r\nand\ttab",
+        "\xFF\xFE not UTF-8 \x80 \xC3",
+        "\xC0\xAF overlong, \xED\xA0\x80 surrogate",
+        "[HKEY_CLASSES_ROOT\\Evil]\n@=\"injected\"",
+        "@=\"x\"",
+        "ends with a backslash\\",
+        everyByte,
+        longText,
+    };
+    ScratchConfig config;
+    for (const std::string &value : values) {
+        ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0), ERROR_SUCCESS);
+        Read read = readValue("Ruvo", "Stellung");
+        EXPECT_EQ(read.status, ERROR_SUCCESS);
+        EXPECT_EQ(read.text, value) << "stored: " << readText(config.registryFile());
+    }
+    // Nothing a value held turned into a key of its own.
+    EXPECT_EQ(readValue("Evil", nullptr).status, ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, QueryReportsTheSizeAndFailsWhenTheBufferIsShort) {
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key), ERROR_SUCCESS);
+
+    char buffer[80];
+    LONG size = 40;  // one short: the zero does not fit
+    EXPECT_EQ(RegQueryValueA(key, "Stellung", buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 41);
+
+    size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueA(key, "Stellung", buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 41);
+    EXPECT_STREQ(buffer, kSetup1);
+
+    size = 41;  // exactly enough
+    EXPECT_EQ(RegQueryValueA(key, "Stellung", buffer, &size), ERROR_SUCCESS);
+
+    size = 0;
+    EXPECT_EQ(RegQueryValueA(key, "Stellung", nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 41);
+
+    // "Ruvo" itself has no default value: it reads as the empty string.
+    size = sizeof buffer;
+    buffer[0] = '#';
+    EXPECT_EQ(RegQueryValueA(key, nullptr, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(buffer[0], '\0');
+
+    EXPECT_EQ(RegQueryValueA(key, "Missing", buffer, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueA(key, "Stellung", buffer, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST(Registry, OpeningAMissingKeyFailsAndCreatesNothing) {
+    ScratchConfig config;
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(config.registryFile()));
+
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Other\\Key", REG_SZ, "x", 0), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Other\\Key\\Deeper", &key), ERROR_FILE_NOT_FOUND);
+    // The same name under another root is another key.
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Other", &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, InvalidCallsAreRefused) {
+    ScratchConfig config;
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_NONE, "x", 0), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, nullptr, 0), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(std::filesystem::exists(config.registryFile()));
+
+    int notAKey = 0;
+    HKEY bogus = reinterpret_cast<HKEY>(&notAKey);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyA(bogus, "Ruvo", &key), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
+
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "x", 0), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);  // already closed
+}
+
+TEST(Registry, WritingKeepsWhatOthersStored) {
+    ScratchConfig config;
+    writeText(config.registryFile(),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Else]\n"
+              "@=\"theirs\"\n"
+              "\"Named\"=\"kept\"\n"
+              "\"Count\"=dword:0000002a\n");
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    std::string file = readText(config.registryFile());
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Else]\n@=\"theirs\"\n\"Named\"=\"kept\"\n"
+                        "\"Count\"=dword:0000002a\n"),
+              std::string::npos)
+        << file;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "software\\else", &key), ERROR_SUCCESS);
+    char buffer[16];
+    LONG size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueA(key, nullptr, buffer, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buffer, "theirs");
+    RegCloseKey(key);
+}
+
+// Runs the write in a child process under a limit on file size, so that
+// writing the new file fails part-way.
+LSTATUS writeWithFileSizeLimit(rlim_t limit, const std::string &value) {
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(static_cast<int>(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    const std::string before = readText(config.registryFile());
+
+    // The disk fills up while the new file is written.
+    LSTATUS status = writeWithFileSizeLimit(before.size() + 10, std::string(4000, 'z'));
+    EXPECT_NE(status, ERROR_SUCCESS);
+    EXPECT_NE(status, -1);
+    EXPECT_EQ(readText(config.registryFile()), before);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+    // No temporary file is left behind.
+    for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
+        EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == "registry.reg.lock")
+            << entry.path();
+}
+
+TEST(Registry, WritesThatCannotBeDoneReturnAnError) {
+    {
+        // The registry's folder is a file.
+        ScratchConfig config;
+        writeText(config.dir() + "/ruvo", "not a folder");
+        EXPECT_NE(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+        EXPECT_EQ(readText(config.dir() + "/ruvo"), "not a folder");
+    }
+    {
+        // The registry file's name is taken by a folder.
+        ScratchConfig config;
+        std::filesystem::create_directories(config.registryFile());
+        EXPECT_NE(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+        EXPECT_TRUE(std::filesystem::is_directory(config.registryFile()));
+        EXPECT_EQ(readValue("Ruvo", "Stellung").status, ERROR_FILE_NOT_FOUND);
+    }
+}
+
+TEST(Registry, ADamagedFileReadsAsMissingKeys) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
+    const std::string header = "Windows Registry Editor Version 5.00\n\n";
+    const char zeroInValue[] = "[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"a\0b\n";
+    struct Case {
+        const char *what;
+        std::string content;
+        LSTATUS openStatus;  // of RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo")
+    };
+    const std::vector<Case> cases = {
+        {"garbage", "this is not a registry file\n[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"x\"\n",
+         ERROR_FILE_NOT_FOUND},
+        {"binary", binary, ERROR_FILE_NOT_FOUND},
+        {"binary after the header", header + binary, ERROR_FILE_NOT_FOUND},
+        {"empty", "", ERROR_FILE_NOT_FOUND},
+        {"truncated key line", header + "[HKEY_CLASSES_ROOT\\Ruvo\\Stel", ERROR_FILE_NOT_FOUND},
+        {"truncated value", header + "[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"00111111121110", ERROR_SUCCESS},
+        {"truncated hex value", header + "[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=hex(1):30,30,\\\n  31", ERROR_SUCCESS},
+        {"bad hex digits", header + "[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=hex(1):3g,00\n", ERROR_SUCCESS},
+        {"unknown root", header + "[HKEY_NOWHERE\\Ruvo\\Stellung]\n@=\"x\"\n", ERROR_FILE_NOT_FOUND},
+        {"zero bytes in a line", header + std::string(zeroInValue, sizeof zeroInValue - 1), ERROR_SUCCESS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchConfig config;
+        writeText(config.registryFile(), c.content);
+        Read read = readValue("Ruvo", "Stellung");
+        EXPECT_EQ(read.status, c.openStatus);
+        // Where the key survived, its damaged value reads as no value.
+        if (read.status == ERROR_SUCCESS) EXPECT_EQ(read.text, "");
+        // The next write makes a good file again.
+        ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+        EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+    }
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
+    ScratchConfig config;
+    const int writers = 4, keysEach = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        pid_t child = fork();
+        if (child == 0) {
+            int failures = 0;
+            for (int k = 0; k < keysEach; ++k) {
+                std::string path = "Writer" + std::to_string(w) + "\\Key" + std::to_string(k);
+                std::string value = "value " + std::to_string(w) + "." + std::to_string(k);
+                failures += RegSetValueA(HKEY_CLASSES_ROOT, path.c_str(), REG_SZ, value.c_str(), 0) != 0;
+            }
+            _exit(failures);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < writers; ++w)
+        for (int k = 0; k < keysEach; ++k) {
+            std::string writer = "Writer" + std::to_string(w), key = "Key" + std::to_string(k);
+            Read read = readValue(writer.c_str(), key.c_str());
+            EXPECT_EQ(read.status, ERROR_SUCCESS) << writer << "\\" << key;
+            EXPECT_EQ(read.text, "value " + std::to_string(w) + "." + std::to_string(k));
+        }
+}
+
+TEST(Registry, TheFileFollowsTheConfigurationFolderOfEachCall) {
+    ScratchConfig first;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "first", 0), ERROR_SUCCESS);
+    {
+        ScratchConfig second;
+        EXPECT_EQ(readValue("Ruvo", "Stellung").status, ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "first");
+}
+
+}  // namespace
