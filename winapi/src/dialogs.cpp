@@ -3,12 +3,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <cmath>
 #include <deque>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -160,6 +166,235 @@ std::string describeBox(const std::string &text, const std::string &caption, UIN
     return out.str();
 }
 
+// ---- Dialogs --------------------------------------------------------------------------
+
+constexpr WORD kButtonClass = 0x0080;
+constexpr WORD kStaticClass = 0x0082;
+constexpr DWORD kStaticTypeMask = 0x0000001F;
+constexpr DWORD kStaticNoPrefix = 0x00000080;
+constexpr DWORD kButtonTypeMask = 0x0000000F;
+constexpr WORD kButtonClicked = 0;  // BN_CLICKED
+constexpr int kIconSize = 32;
+
+class DialogWindow;
+
+struct ControlRecord {
+    WORD id = 0;
+    DWORD style = 0;
+    QWidget *widget = nullptr;
+    bool isPushButton = false;
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+};
+
+// A running dialog; its address is the dialog's HWND, the addresses of its
+// controls' records are theirs.
+struct DialogRecord {
+    DLGPROC procedure = nullptr;
+    std::unique_ptr<DialogWindow> window;
+    std::vector<std::unique_ptr<ControlRecord>> controls;
+    bool ended = false;
+    INT_PTR result = 0;
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+    void command(WORD id, HWND control);
+    WORD enterCommand() const;
+};
+
+std::set<DialogRecord *> &liveDialogs() {
+    static std::set<DialogRecord *> dialogs;
+    return dialogs;
+}
+
+DialogRecord *dialogRecord(HWND dialog) {
+    auto *record = reinterpret_cast<DialogRecord *>(dialog);
+    return liveDialogs().count(record) ? record : nullptr;
+}
+
+// The dialog manager's part: Enter, Esc and the close request become commands
+// for the dialog procedure; only EndDialog closes the window.
+class DialogWindow : public QDialog {
+public:
+    DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags)
+        : QDialog(parent, flags), record_(record) {}
+
+    void end() { QDialog::done(0); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            record_.command(record_.enterCommand(), nullptr);
+            break;
+        case Qt::Key_Escape:
+            record_.command(IDCANCEL, nullptr);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+    void closeEvent(QCloseEvent *event) override {
+        if (record_.ended) {
+            event->accept();
+            return;
+        }
+        event->ignore();
+        record_.command(IDCANCEL, nullptr);
+    }
+    void reject() override {
+        if (!record_.ended) record_.command(IDCANCEL, nullptr);
+    }
+
+private:
+    DialogRecord &record_;
+};
+
+void DialogRecord::command(WORD id, HWND control) {
+    procedure(handle(), WM_COMMAND, MAKEWPARAM(id, kButtonClicked), reinterpret_cast<LPARAM>(control));
+}
+
+// Enter presses the push button that has the focus, else the default push
+// button, else sends IDOK.
+WORD DialogRecord::enterCommand() const {
+    QWidget *focus = window->focusWidget();
+    for (const auto &control : controls)
+        if (control->isPushButton && control->widget == focus) return control->id;
+    for (const auto &control : controls)
+        if (control->isPushButton && (control->style & kButtonTypeMask) == BS_DEFPUSHBUTTON) return control->id;
+    return IDOK;
+}
+
+int mulDiv(int value, int numerator, int denominator) {
+    return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
+}
+
+bool isClass(const ResourceName &name, WORD ordinal, const char *text) {
+    if (name.isNumber) return name.number == ordinal;
+    return QString::fromStdString(name.text).compare(QLatin1String(text), Qt::CaseInsensitive) == 0;
+}
+
+// The template's font: the Windows dialog faces map to the application's own
+// sans-serif face, other names are asked for by name.
+QFont dialogFont(const DialogTemplate &dialog) {
+    QFont font = QApplication::font();
+    if (!(dialog.style & DS_SETFONT)) return font;
+    QString face = QString::fromUtf8(dialog.font.c_str());
+    static const QStringList windowsFaces = {"System", "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif", "Helv"};
+    if (!face.isEmpty() && !windowsFaces.contains(face, Qt::CaseInsensitive))
+        font.setFamilies({face, font.family()});
+    if (dialog.pointSize > 0) font.setPointSize(dialog.pointSize);
+    return font;
+}
+
+// A static control's text: & marks a mnemonic (shown underlined on Windows,
+// left out here), && stands for a plain &.
+QString staticText(const std::string &text, DWORD style) {
+    QString source = QString::fromUtf8(text.c_str());
+    if (style & kStaticNoPrefix) return source;
+    QString out;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i] == u'&' && i + 1 < source.size()) ++i;
+        else if (source[i] == u'&') continue;
+        out += source[i];
+    }
+    return out;
+}
+
+QPixmap iconPixmap(const ResourceName &name) {
+    HICON icon = LoadIconA(moduleInstance(),
+                           name.isNumber ? MAKEINTRESOURCEA(name.number) : name.text.c_str());
+    IconObject *object = iconObject(icon);
+    if (!object || object->images.empty()) return {};
+    // The icon's natural size, as Windows draws an SS_ICON static.
+    for (const QImage &image : object->images)
+        if (image.width() == kIconSize && image.height() == kIconSize) return QPixmap::fromImage(image);
+    return QPixmap::fromImage(
+        object->images.front().scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+QWidget *makeControl(const DialogControl &control, QWidget *parent, ControlRecord &record) {
+    if (isClass(control.windowClass, kButtonClass, "BUTTON")) {
+        // Every button style is shown as a push button.
+        auto *button = new QPushButton(QString::fromUtf8(control.text.text.c_str()), parent);
+        button->setAutoDefault(false);
+        button->setDefault((control.style & kButtonTypeMask) == BS_DEFPUSHBUTTON);
+        button->setFocusPolicy((control.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        record.isPushButton = true;
+        return button;
+    }
+    auto *label = new QLabel(parent);
+    if (isClass(control.windowClass, kStaticClass, "STATIC")) {
+        DWORD type = control.style & kStaticTypeMask;
+        if (type == SS_ICON) {
+            label->setPixmap(iconPixmap(control.text));
+            return label;
+        }
+        label->setText(control.text.isNumber ? QString() : staticText(control.text.text, control.style));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        Qt::Alignment horizontal = type == SS_CENTER  ? Qt::AlignHCenter
+                                   : type == SS_RIGHT ? Qt::AlignRight
+                                                      : Qt::AlignLeft;
+        label->setAlignment(horizontal | Qt::AlignTop);
+    }
+    // Other classes are not drawn: an empty area keeps the template's place.
+    return label;
+}
+
+void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *owner) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((dialog.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+    else flags |= Qt::FramelessWindowHint;
+    if (dialog.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    record.window = std::make_unique<DialogWindow>(record, owner, flags);
+    DialogWindow &window = *record.window;
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    window.setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
+
+    // Dialog units: a quarter of the font's average character width across,
+    // an eighth of its height down.
+    QFont font = dialogFont(dialog);
+    window.setFont(font);
+    QFontMetrics metrics(font);
+    int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    int baseY = metrics.height();
+    auto rect = [&](short x, short y, short cx, short cy) {
+        return QRect(mulDiv(x, baseX, 4), mulDiv(y, baseY, 8), mulDiv(cx, baseX, 4), mulDiv(cy, baseY, 8));
+    };
+    QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
+    window.setFixedSize(frame.size());
+    if (!(dialog.style & DS_CENTER)) window.move(owner ? owner->mapToGlobal(frame.topLeft()) : frame.topLeft());
+
+    for (const DialogControl &control : dialog.controls) {
+        auto entry = std::make_unique<ControlRecord>();
+        entry->id = control.id;
+        entry->style = control.style;
+        QWidget *widget = makeControl(control, &window, *entry);
+        QRect place = rect(control.x, control.y, control.cx, control.cy);
+        if ((control.style & kStaticTypeMask) == SS_ICON && isClass(control.windowClass, kStaticClass, "STATIC"))
+            place.setSize(QSize(kIconSize, kIconSize));
+        widget->setGeometry(place);
+        widget->setVisible(control.style & WS_VISIBLE);
+        widget->setEnabled(!(control.style & WS_DISABLED));
+        entry->widget = widget;
+        if (entry->isPushButton) {
+            ControlRecord *self = entry.get();
+            QObject::connect(static_cast<QPushButton *>(widget), &QPushButton::clicked,
+                             [&record, self] { record.command(self->id, self->handle()); });
+        }
+        record.controls.push_back(std::move(entry));
+    }
+}
+
+void endDialog(DialogRecord &record, INT_PTR result) {
+    record.ended = true;
+    record.result = result;
+    record.window->end();
+}
+
 }  // namespace
 
 void resetModalState() {
@@ -167,6 +402,51 @@ void resetModalState() {
     state.answers.clear();
     state.shown.clear();
     state.dialogActions.clear();
+    for (DialogRecord *record : liveDialogs())
+        if (!record->ended) endDialog(*record, -1);
+}
+
+INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param) {
+    if (!procedure) return -1;
+    ensureApplication();
+    Script &state = script();
+    std::function<void(HWND)> action;
+    if (!state.dialogActions.empty()) {
+        action = std::move(state.dialogActions.front());
+        state.dialogActions.pop_front();
+    } else if (state.unexpected) {
+        reportUnexpected("DialogBoxParamA(\"" + dialog.caption + "\")");
+        return -1;
+    }
+
+    DialogRecord record;
+    record.procedure = procedure;
+    buildDialog(record, dialog, topLevelWidget(owner));
+    liveDialogs().insert(&record);
+    HWND handle = record.handle();
+
+    ControlRecord *firstStop = nullptr;
+    for (const auto &control : record.controls)
+        if ((control->style & WS_TABSTOP) && !(control->style & WS_DISABLED) && (control->style & WS_VISIBLE)) {
+            firstStop = control.get();
+            break;
+        }
+    // A procedure that answers TRUE leaves the focus to the dialog manager.
+    INT_PTR setFocus = procedure(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstStop ? firstStop->handle() : nullptr), param);
+    if (!record.ended) {
+        if (setFocus && firstStop) firstStop->widget->setFocus(Qt::OtherFocusReason);
+        if (action)
+            QTimer::singleShot(0, record.window.get(), [&record, &action, handle, &dialog] {
+                action(handle);
+                if (!record.ended) {
+                    reportUnexpected("dialog \"" + dialog.caption + "\" still open after its script");
+                    endDialog(record, -1);
+                }
+            });
+        record.window->exec();
+    }
+    liveDialogs().erase(&record);
+    return record.ended ? record.result : -1;
 }
 
 }  // namespace winapi
@@ -201,6 +481,25 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return showMessageBox(owner, QString::fromUtf8(body.c_str()), QString::fromUtf8(title.c_str()), type);
 }
 
+/* Runs the dialog of the template modally: WM_INITDIALOG with param, then
+ * WM_COMMAND for its buttons, Enter (IDOK) and Esc or the close request
+ * (IDCANCEL), until the procedure calls EndDialog; returns EndDialog's result,
+ * -1 when the template cannot be loaded. */
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE /*instance*/, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                               LPARAM param) {
+    std::optional<DialogTemplate> dialog = loadDialogTemplate(templateName);
+    if (!dialog) return -1;
+    return dialogBoxFromTemplate(*dialog, owner, procedure, param);
+}
+
+/* Ends the dialog once its procedure returns; DialogBoxParamA then returns result. */
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
+    DialogRecord *record = dialogRecord(dialog);
+    if (!record || record->ended) return record != nullptr;
+    endDialog(*record, result);
+    return TRUE;
+}
+
 // ---- Test hooks -----------------------------------------------------------------------
 
 namespace winapi::testing {
@@ -218,5 +517,86 @@ int pendingDialogScripts() { return static_cast<int>(script().dialogActions.size
 void clearScript() { resetModalState(); }
 
 void onUnexpectedBox(std::function<void(const std::string &what)> handler) { script().unexpected = std::move(handler); }
+
+namespace {
+
+int qtKey(int virtualKey) {
+    switch (virtualKey) {
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    default:
+        // Letters and digits have the same codes in both.
+        return (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey : 0;
+    }
+}
+
+}  // namespace
+
+void pressKey(HWND dialog, int virtualKey) {
+    DialogRecord *record = dialogRecord(dialog);
+    int key = qtKey(virtualKey);
+    if (!record || record->ended || key == 0) return;
+    QPointer<QWidget> target = record->window->focusWidget();
+    if (!target) target = record->window.get();
+    QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key < 0x80 ? QString(QChar(key)).toLower() : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    if (!target) return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void clickButton(HWND dialog, int controlId) {
+    DialogRecord *record = dialogRecord(dialog);
+    if (!record || record->ended) return;
+    for (const auto &control : record->controls)
+        if (control->isPushButton && control->id == controlId && control->widget->isEnabled()) {
+            static_cast<QPushButton *>(control->widget)->click();
+            return;
+        }
+}
+
+void closeWindow(HWND dialog) {
+    if (DialogRecord *record = dialogRecord(dialog)) record->window->close();
+}
+
+bool isDialogOpen(HWND dialog) {
+    DialogRecord *record = dialogRecord(dialog);
+    return record && !record->ended;
+}
+
+ControlInfo dialogControl(HWND dialog, int controlIndex) {
+    ControlInfo info;
+    DialogRecord *record = dialogRecord(dialog);
+    if (!record || controlIndex < 0 || controlIndex >= static_cast<int>(record->controls.size())) return info;
+    QWidget *widget = record->controls[controlIndex]->widget;
+    QRect place = widget->geometry();
+    info.exists = true;
+    info.rect = RECT{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+    if (auto *label = qobject_cast<QLabel *>(widget)) info.text = label->text().toStdString();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) info.text = button->text().toStdString();
+    return info;
+}
+
+bool dialogHasCloseButton(HWND dialog) {
+    DialogRecord *record = dialogRecord(dialog);
+    return record && record->window->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
 
 }  // namespace winapi::testing

@@ -120,5 +120,7 @@ QWidget *topLevelWidget(HWND window);
 
 // ---- Modal boxes (dialogs.cpp), for testing::reset -------------------------------
 void resetModalState();
+// DialogBoxParamA on a template already loaded (winapi's own tests build templates).
+INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
 
 }  // namespace winapi
