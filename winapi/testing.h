@@ -100,6 +100,17 @@ MenuItemInfo menuItem(HWND window, UINT id);
 // Chooses the item as a user would: nothing happens when it is greyed.
 void chooseMenuItem(HWND window, UINT id);
 
+// ---- Help -----------------------------------------------------------------
+// The help viewer WinHelpA opened for the window: whether it is open, its
+// title, the file it shows (empty when none was found) and its plain text.
+struct HelpViewerInfo {
+    bool open = false;
+    std::string title;
+    std::string file;
+    std::string text;
+};
+HelpViewerInfo helpViewer(HWND window);
+
 // ---- Everything ----------------------------------------------------------
 // Destroys every window, kills all timers, drops posted messages and scripts,
 // and restores the mouse; for a clean start between tests.
