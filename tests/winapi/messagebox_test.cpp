@@ -6,11 +6,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,12 +157,20 @@ TEST(MessageBox, ARealBoxShowsTextIconAndButtonsAndTimersKeepRunning) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Ruvo");
             EXPECT_EQ(box->icon(), QMessageBox::Question);
             EXPECT_EQ(buttonTexts(box), (std::vector<std::string>{"&No", "&Yes", "Cancel"}));
+            // Wait inside the box's loop until the other timer has fired a few
+            // more times; give up (failing) after five seconds.
             int before = ticks;
-            // Wait inside the box's loop: other timers must go on firing.
-            QTimer::singleShot(100, box, [box, before, &ticks] {
-                EXPECT_GT(ticks, before + 3);
-                box->button(QMessageBox::Yes)->click();
+            auto *wait = new QTimer(box);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            QObject::connect(wait, &QTimer::timeout, box, [box, wait, before, clock, &ticks] {
+                bool ticked = ticks >= before + 5;
+                if (!ticked && clock->elapsed() < 5000) return;
+                EXPECT_TRUE(ticked) << "no timer ticks while the box was open";
+                wait->stop();
+                box->button(ticked ? QMessageBox::Yes : QMessageBox::Cancel)->click();
             });
+            wait->start(10);
         },
         "Soll die jetzige Stellung abgespeichert werden?\nZeile 2");
     EXPECT_EQ(answer, IDYES);

@@ -404,6 +404,7 @@ void resetModalState() {
     state.dialogActions.clear();
     for (DialogRecord *record : liveDialogs())
         if (!record->ended) endDialog(*record, -1);
+    closeHelpViewers();
 }
 
 INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param) {

@@ -145,6 +145,13 @@ HelpViewer *viewerOf(HWND window) {
 
 }  // namespace
 
+void closeHelpViewers() {
+    std::map<HWND, Opened> viewers;
+    viewers.swap(opened());
+    for (auto &[window, entry] : viewers)
+        if (entry.viewer) entry.viewer->close();
+}
+
 }  // namespace winapi
 
 using namespace winapi;

@@ -122,5 +122,7 @@ QWidget *topLevelWidget(HWND window);
 void resetModalState();
 // DialogBoxParamA on a template already loaded (winapi's own tests build templates).
 INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
+// Closes every help viewer (help.cpp); part of resetModalState.
+void closeHelpViewers();
 
 }  // namespace winapi
