@@ -172,7 +172,8 @@ TEST(AboutDialog, OneTemplateServesBothLanguages) {
         EXPECT_EQ(dialog->caption, "About...");
         EXPECT_EQ(dialog->font, "System");
         EXPECT_EQ(dialog->pointSize, 8);
-        EXPECT_EQ((std::vector<int>{dialog->x, dialog->y, dialog->cx, dialog->cy}), (std::vector<int>{30, 30, 139, 109}));
+        EXPECT_EQ((std::vector<int>{dialog->x, dialog->y, dialog->cx, dialog->cy}),
+                  (std::vector<int>{30, 30, 139, 109}));
         EXPECT_TRUE(dialog->menu.isNumber ? dialog->menu.number == 0 : dialog->menu.text.empty()) << "no menu";
 
         struct Expected {
@@ -186,7 +187,8 @@ TEST(AboutDialog, OneTemplateServesBothLanguages) {
         const Expected controls[] = {
             {0x0082, child | SS_CENTER, 0, 0, 2, 139, 9, "Ruvo"},
             {0x0082, child | SS_ICON, 0, 61, 26, 18, 20, nullptr},
-            {0x0082, child | SS_CENTER, IDC_MAKER, 0, 46, 139, 27, "A sliding-block puzzle\nby the Ruvo developers\n2026"},
+            {0x0082, child | SS_CENTER, IDC_MAKER, 0, 46, 139, 27,
+             "A sliding-block puzzle\nby the Ruvo developers\n2026"},
             {0x0082, child | SS_CENTER, IDC_VERSION, 0, 13, 139, 12, "1.02"},
             {0x0080, child | WS_TABSTOP | BS_PUSHBUTTON, IDOK, 40, 76, 62, 16, "Ok"},
         };
@@ -200,7 +202,8 @@ TEST(AboutDialog, OneTemplateServesBothLanguages) {
             EXPECT_EQ(got.style, want.style);
             EXPECT_EQ(got.exStyle, 0u);
             EXPECT_EQ(got.id, want.id);
-            EXPECT_EQ((std::vector<int>{got.x, got.y, got.cx, got.cy}), (std::vector<int>{want.x, want.y, want.cx, want.cy}));
+            EXPECT_EQ((std::vector<int>{got.x, got.y, got.cx, got.cy}),
+                      (std::vector<int>{want.x, want.y, want.cx, want.cy}));
             if (want.text) {
                 EXPECT_FALSE(got.text.isNumber);
                 EXPECT_EQ(got.text.text, want.text);

@@ -229,7 +229,8 @@ std::unique_ptr<BitmapObject> decodeBitmap(const ResourceData &resource) {
     }
     QImage image(dib->width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < dib->width; ++x) image.setPixel(x, y, dibColour(*dib, dib->bits, height, x, y) | 0xff000000u);
+        for (int x = 0; x < dib->width; ++x)
+            image.setPixel(x, y, dibColour(*dib, dib->bits, height, x, y) | 0xff000000u);
     return std::make_unique<BitmapObject>(std::move(image), 32);
 }
 
@@ -256,7 +257,8 @@ std::optional<QImage> decodeIconImage(const ResourceData &resource) {
     bool alpha = false;
     if (dib->bitsPerPixel == 32) {
         for (int y = 0; y < height && !alpha; ++y)
-            for (int x = 0; x < dib->width && !alpha; ++x) alpha = qAlpha(dibColour(*dib, dib->bits, height, x, y)) != 0;
+            for (int x = 0; x < dib->width && !alpha; ++x)
+                alpha = qAlpha(dibColour(*dib, dib->bits, height, x, y)) != 0;
     }
     QImage image(dib->width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
