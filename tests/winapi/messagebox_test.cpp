@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "src/internal.h"
 #include "testing.h"
 
 namespace {
@@ -84,7 +85,8 @@ TEST(MessageBox, AnUnscriptedBoxIsReportedAndAnswersItsDismissButton) {
 }
 
 // Runs a real box; `drive` is called from a timer once it is up, with the box.
-int runRealBox(UINT type, const std::function<void(QMessageBox *)> &drive, const char *text = "Text") {
+int runRealBox(UINT type, const std::function<void(QMessageBox *)> &drive, const char *text = "Text",
+               HWND owner = nullptr) {
     HandlerSwap swap(nullptr);  // no handler: boxes are shown for real
     bool driven = false;
     QTimer poll;
@@ -95,7 +97,7 @@ int runRealBox(UINT type, const std::function<void(QMessageBox *)> &drive, const
         drive(box);
     });
     poll.start(10);
-    int answer = MessageBoxA(nullptr, text, "Ruvo", type);
+    int answer = MessageBoxA(owner, text, "Ruvo", type);
     EXPECT_TRUE(driven);
     return answer;
 }
@@ -174,6 +176,51 @@ TEST(MessageBox, ARealBoxShowsTextIconAndButtonsAndTimersKeepRunning) {
         },
         "Soll die jetzige Stellung abgespeichert werden?\nZeile 2");
     EXPECT_EQ(answer, IDYES);
+}
+
+int ownerTicks = 0;
+
+LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        ++ownerTicks;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(MessageBox, ARealBoxBelongsToItsOwnerWhoseTimerKeepsTicking) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ownerProc;
+    windowClass.hInstance = winapi::testing::instance();
+    windowClass.lpszClassName = "BoxOwner";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "BoxOwner", "Owner", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300,
+                                  300, nullptr, nullptr, winapi::testing::instance(), nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetTimer(window, 1, 10, nullptr);
+    int answer = runRealBox(
+        MB_ICONINFORMATION,
+        [&](QMessageBox *box) {
+            EXPECT_EQ(box->parentWidget(), winapi::topLevelWidget(window));
+            // WM_TIMER reaches the owner's procedure while the box is open.
+            int before = ownerTicks;
+            auto *wait = new QTimer(box);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            QObject::connect(wait, &QTimer::timeout, box, [box, wait, before, clock] {
+                bool ticked = ownerTicks >= before + 5;
+                if (!ticked && clock->elapsed() < 5000) return;
+                EXPECT_TRUE(ticked) << "no WM_TIMER while the box was open";
+                wait->stop();
+                box->button(QMessageBox::Ok)->click();
+            });
+            wait->start(10);
+        },
+        "Congratulations", window);
+    EXPECT_EQ(answer, IDOK);
+    KillTimer(window, 1);
+    DestroyWindow(window);
 }
 
 TEST(MessageBox, ButtonsSpeakGermanForGermanUsers) {

@@ -225,10 +225,17 @@ TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     EXPECT_NE(status, -1);
     EXPECT_EQ(readText(config.registryFile()), before);
     EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
-    // No temporary file is left behind.
-    for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
-        EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == "registry.reg.lock")
-            << entry.path();
+    // No temporary file is left behind; one left by a writer that was killed
+    // goes with the next write.
+    auto onlyTheRegistry = [&] {
+        for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
+            EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == "registry.reg.lock")
+                << entry.path();
+    };
+    onlyTheRegistry();
+    writeText(config.registryFile() + ".Ab12Cd", "half a regis");
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "after", 0), ERROR_SUCCESS);
+    onlyTheRegistry();
 }
 
 TEST(Registry, WritesThatCannotBeDoneReturnAnError) {

@@ -4,6 +4,7 @@
 // replace the file atomically (temporary file in the same folder, fsync,
 // rename), so a reader sees either the old or the new file and two programs
 // writing at once lose neither's keys. Plain POSIX and std:: only: no Qt.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -397,6 +399,20 @@ bool writeAll(int fd, const std::string &text) {
     return true;
 }
 
+// Temporary files left by a writer that died before its rename. Only the
+// holder of the lock writes temporary files, so under the lock every one
+// that exists is stale.
+void removeStaleTemporaries(const std::string &folder) {
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) return;
+    const std::string prefix = "registry.reg.";
+    while (dirent *entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlink((folder + "/" + name).c_str());
+    }
+}
+
 // Re-reads the file under the lock, lets change edit it and replaces the file
 // atomically; on failure the old file stays as it was.
 template <typename Change>
@@ -408,6 +424,7 @@ LSTATUS updateHive(Change change) {
     while (flock(lock.get(), LOCK_EX) != 0)
         if (errno != EINTR) return errorFor(errno);
     // The lock is released when the descriptor is closed.
+    removeStaleTemporaries(folder);
 
     std::string path = registryPath(folder);
     Hive hive = parseHive(readFile(path));
