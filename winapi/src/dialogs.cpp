@@ -359,7 +359,8 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *ow
     QFont font = dialogFont(dialog);
     window.setFont(font);
     QFontMetrics metrics(font);
-    int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;  // the average width, rounded
     int baseY = metrics.height();
     auto rect = [&](short x, short y, short cx, short cy) {
         return QRect(mulDiv(x, baseX, 4), mulDiv(y, baseY, 8), mulDiv(cx, baseX, 4), mulDiv(cy, baseY, 8));
@@ -433,7 +434,8 @@ INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC 
             break;
         }
     // A procedure that answers TRUE leaves the focus to the dialog manager.
-    INT_PTR setFocus = procedure(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstStop ? firstStop->handle() : nullptr), param);
+    HWND focusControl = firstStop ? firstStop->handle() : nullptr;
+    INT_PTR setFocus = procedure(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(focusControl), param);
     if (!record.ended) {
         if (setFocus && firstStop) firstStop->widget->setFocus(Qt::OtherFocusReason);
         if (action)

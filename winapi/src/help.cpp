@@ -108,7 +108,8 @@ private:
                                  : QStringLiteral("The help file %1 could not be found.").arg(name);
         QString html = QStringLiteral("<p><b>%1</b></p><p>%2</p><ul>")
                            .arg(message, german ? QStringLiteral("Gesucht wurde:") : QStringLiteral("Looked for:"));
-        for (const QString &path : candidates(helpFile_)) html += QStringLiteral("<li>%1</li>").arg(path.toHtmlEscaped());
+        for (const QString &path : candidates(helpFile_))
+            html += QStringLiteral("<li>%1</li>").arg(path.toHtmlEscaped());
         html += QStringLiteral("</ul>");
         browser_->setSource(QUrl());
         browser_->setHtml(html);
