@@ -1,0 +1,27 @@
+// The recorded solutions and the timer-driven player that animates them.
+#pragma once
+
+#include <windows.h>
+
+// One byte per recorded move: bits 0-3 the block (10-15 end the sequence),
+// bits 4-5 horizontal direction + 1, bits 6-7 vertical direction + 1.
+typedef unsigned char MoveCode;
+
+const int solutionTableSize = 190;
+extern const MoveCode solutionTable[solutionTableSize];
+
+struct DemoState {
+    int running;
+    UINT_PTR timerId;  // 0: no timer
+    int moveIndex;     // into solutionTable
+    int tick;          // 0 to 9 within the current move
+    short startX;      // the current block's cell when its move began
+    short startY;
+};
+extern DemoState demoState;
+
+// Solution 1 or 2: installs its start position and starts the playback.
+void solutionCommand(HWND window, int which);
+LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void stopDemo(HWND window);

@@ -1,0 +1,31 @@
+// The main window: entry, window procedure, the commands it owns, and the
+// helpers other parts of the program call.
+#pragma once
+
+#include <windows.h>
+
+#include "model/piece.h"
+
+extern HINSTANCE instance;  // the module, for every resource load
+extern int modified;        // 1 when a block moved since the last start, load or save
+extern int solved;          // 1 once the key piece reached the exit; the board is locked
+
+// Registers the class "Ruvo", creates the main window and shows it.
+HWND createMainWindow(HINSTANCE module, int showCommand);
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The only way modified changes; greys or enables Save to match.
+void setModified(HWND window, int flag);
+
+// Asks whether to save a modified position: 1 if the caller may discard it,
+// 0 if the user cancelled (or the save they asked for failed).
+int askSave(HWND window);
+
+// Ends a running playback and lets go of a held or displaced chain, before
+// a new position is installed.
+void stopMotion(HWND window);
+
+// Installs a start position after askSave agreed; the result of askSave.
+int installSetup(HWND window, const Piece *setup);

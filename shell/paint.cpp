@@ -1,0 +1,96 @@
+#include "shell/paint.h"
+
+#include "model/board.h"
+#include "resource.h"
+
+static HBITMAP keyPicture;
+static int keyPictureWidth;
+static int keyPictureHeight;
+
+void loadKeyPicture(HINSTANCE module) {
+    keyPicture = LoadBitmapA(module, MAKEINTRESOURCE(IDB_KEY));
+    BITMAP bitmap;
+    if (keyPicture && GetObjectA(keyPicture, sizeof bitmap, &bitmap)) {
+        keyPictureWidth = bitmap.bmWidth;
+        keyPictureHeight = bitmap.bmHeight;
+    }
+}
+
+void releaseKeyPicture() {
+    if (keyPicture) DeleteObject(keyPicture);
+    keyPicture = NULL;
+}
+
+int drawKeyPicture(HDC dc, int left, int top) {
+    if (!keyPicture) return 0;
+    const BoardGeometry &g = boardGeometry;
+
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(memory, keyPicture);
+    SetMapMode(dc, GetMapMode(dc));
+    // Exactly the area Rectangle gives a 2 x 2 block.
+    StretchBlt(dc, left, top, (g.cellWidth - g.gapX) * 2 - 1, (g.cellHeight - g.gapY) * 2 - 1, memory, 0, 0,
+               keyPictureWidth, keyPictureHeight, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    return 1;
+}
+
+RECT blockRect(const Piece &piece) {
+    const BoardGeometry &g = boardGeometry;
+    const int a = piece.moving ? dragState.offsetX : 0;
+    const int b = piece.moving ? dragState.offsetY : 0;
+    RECT r;
+    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + a + 1);
+    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + b + 1);
+    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + a);
+    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + b);
+    return r;
+}
+
+// A thick frame around the board, open on the left beside rows 1 and 2: the exit.
+static void drawFrame(HDC dc) {
+    const BoardGeometry &g = boardGeometry;
+    const int p = g.cellWidth / 20, q = g.cellHeight / 20;
+    const int left = g.originX - p, right = g.originX + 5 * g.cellWidth + p;
+    const int top = g.originY - q, bottom = g.originY + 4 * g.cellHeight + q;
+    const int exitTop = g.originY + g.cellHeight - q;
+    const int exitBottom = g.originY + 3 * g.cellHeight + q;
+
+    HPEN pen = CreatePen(PS_SOLID, g.cellWidth / 10, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, left, exitTop, NULL);
+    LineTo(dc, left, top);
+    LineTo(dc, right, top);
+    LineTo(dc, right, exitBottom);
+    MoveToEx(dc, right, exitBottom, NULL);
+    LineTo(dc, right, bottom);
+    LineTo(dc, left, bottom);
+    LineTo(dc, left, exitBottom);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+LRESULT onPaint(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    const RECT &u = ps.rcPaint;
+    const BoardGeometry &g = boardGeometry;
+
+    for (const Piece &piece : Board) {
+        const RECT r = blockRect(piece);
+        if (!(u.left < r.right && u.right > r.left && u.top < r.bottom && u.bottom > r.top)) continue;
+        if (piece.width == 2 && piece.height == 2)
+            drawKeyPicture(dc, r.left, r.top);
+        else
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    }
+
+    // The frame lies outside the board: only an update reaching out there needs it.
+    if (u.left < g.originX || u.top < g.originY || u.right > g.originX + 5 * g.cellWidth ||
+        u.bottom > g.originY + 4 * g.cellHeight)
+        drawFrame(dc);
+
+    EndPaint(window, &ps);
+    return 0;
+}

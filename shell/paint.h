@@ -1,0 +1,18 @@
+// Painting the board: the blocks, the key piece's picture and the frame.
+#pragma once
+
+#include <windows.h>
+
+#include "model/piece.h"
+#include "shell/geometry.h"
+
+// WM_PAINT: draws what intersects the update rectangle.
+LRESULT onPaint(HWND window);
+
+// The rectangle a block is drawn in, shifted by the drag offset while it moves.
+RECT blockRect(const Piece &piece);
+
+void loadKeyPicture(HINSTANCE module);
+void releaseKeyPicture();
+// Stretches the picture over a 2 x 2 block at (left, top); 0 if none is loaded.
+int drawKeyPicture(HDC dc, int left, int top);

@@ -1,0 +1,95 @@
+#include "shell/pointer.h"
+
+#include "demo/player.h"
+#include "model/board.h"
+#include "resource.h"
+#include "shell/mainwindow.h"
+
+// Division rounding toward minus infinity, so that a press left of or above
+// the board lands in a negative cell.
+static int floorDiv(int a, int b) {
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+LRESULT onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (solved) return 0;
+    stopDemo(window);
+
+    // A chain still drawn away from its cells (a playback stopped in the
+    // middle of a move) settles before anything else is picked.
+    if (dragState.heldPiece && (dragState.offsetX || dragState.offsetY)) {
+        dragState.heldPiece->dragBy(window, 0, 0);
+        UpdateWindow(window);
+    }
+    dragState.offsetX = 0;
+    dragState.offsetY = 0;
+
+    const BoardGeometry &g = boardGeometry;
+    const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
+    if (g.cellWidth <= 0 || g.cellHeight <= 0) {
+        dragState.heldPiece = NULL;
+        return 0;
+    }
+    const int col = floorDiv(px - g.originX, g.cellWidth);
+    const int row = floorDiv(py - g.originY, g.cellHeight);
+
+    Piece &p = pieceAt((short)col, (short)row);
+    if (p.kind != Block) {
+        dragState.heldPiece = NULL;
+        return 0;
+    }
+    dragState.heldPiece = &p;
+    dragState.grabX = (short)(px - p.x * g.cellWidth - g.originX);
+    dragState.grabY = (short)(py - p.y * g.cellHeight - g.originY);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (demoState.running || !dragState.heldPiece) return DefWindowProcA(window, message, wParam, lParam);
+
+    // The button went up while the pointer was outside the window.
+    if (!(wParam & MK_LBUTTON)) {
+        SendMessageA(window, WM_LBUTTONUP, 0, 0);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    const BoardGeometry &g = boardGeometry;
+    if (g.cellWidth <= 0 || g.cellHeight <= 0) return 0;
+    const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
+
+    // A fast pointer is caught up cell by cell within one message.
+    for (;;) {
+        Piece &held = *dragState.heldPiece;
+        int u = (short)(px - held.x * g.cellWidth - dragState.grabX - g.originX);
+        int v = (short)(py - held.y * g.cellHeight - dragState.grabY - g.originY);
+        u = clamp(u, 1 - g.cellWidth, g.cellWidth - 1);
+        v = clamp(v, 1 - g.cellHeight, g.cellHeight - 1);
+        const int jumped = held.dragBy(window, u, v);
+        UpdateWindow(window);
+        if (!jumped) return 0;
+    }
+}
+
+LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (demoState.running) return 0;
+    if (!dragState.heldPiece) return 0;
+
+    // The chain has already jumped wherever its offset passed half a cell.
+    if (dragState.offsetX || dragState.offsetY) dragState.heldPiece->dragBy(window, 0, 0);
+    dragState.heldPiece = NULL;
+    UpdateWindow(window);
+    checkSolved(window);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void checkSolved(HWND window) {
+    if (!isSolved()) return;
+    char text[200];
+    LoadStringA(instance, IDS_SOLVED, text, sizeof text);
+    MessageBoxA(window, text, "Ruvo", MB_ICONINFORMATION);
+    solved = 1;
+}

@@ -1,0 +1,203 @@
+// The recorded solutions played tick by tick through WM_TIMER.
+#include "game.h"
+
+namespace {
+
+using winapi::testing::scriptMessageBox;
+
+class Demo : public Game {
+protected:
+    void SetUp() override {
+        Game::SetUp();
+        open();
+    }
+    void tick() { SendMessageA(window, WM_TIMER, 1, 0); }
+    int playToEnd(int limit) {
+        int ticks = 0;
+        while (demoState.running && ticks < limit) {
+            tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+};
+
+TEST(SolutionTable, LayoutAndEveryMoveHasOneDirection) {
+    EXPECT_EQ(solutionTable[84], 0x1A);
+    EXPECT_EQ(solutionTable[189], 0x0A);
+    int ends = 0;
+    for (int i = 0; i < solutionTableSize; ++i) {
+        const MoveCode m = solutionTable[i];
+        if ((m & 15) >= 10) {
+            ++ends;
+            continue;
+        }
+        const int h = ((m >> 4) & 3) - 1, v = (m >> 6) - 1;
+        EXPECT_EQ((h != 0) + (v != 0), 1) << "move " << i;
+        EXPECT_LE(h, 1);
+        EXPECT_LE(v, 1);
+    }
+    EXPECT_EQ(ends, 2);
+}
+
+struct SolutionCase {
+    UINT command;
+    int firstMove, moves;
+    const char *finalGrid;
+};
+
+TEST_F(Demo, BothSolutionsEndAtTheExit) {
+    const SolutionCase cases[] = {
+        {IDM_SOLUTION1, 0, 84, "07533|66544|66188|..299"},
+        {IDM_SOLUTION2, 85, 104, "71022|99054|99664|..388"},
+    };
+    for (const SolutionCase &c : cases) {
+        SCOPED_TRACE(c.moves);
+        if (modified) scriptMessageBox(IDNO);
+        command(c.command);
+        EXPECT_EQ(demoState.running, 1);
+        EXPECT_NE(demoState.timerId, 0u);
+        EXPECT_EQ(demoState.moveIndex, c.firstMove);
+        EXPECT_EQ(modified, 0);
+
+        EXPECT_EQ(playToEnd(100000), c.moves * 9);
+        EXPECT_EQ(gridOf(), c.finalGrid);
+        EXPECT_EQ(isSolved(), 1);
+        EXPECT_EQ(modified, 1);
+        EXPECT_FALSE(saveGrayed());
+        EXPECT_EQ(demoState.running, 0);
+        EXPECT_EQ(demoState.timerId, 0u);
+        EXPECT_EQ(solved, 0) << "the player runs no win test";
+        EXPECT_EQ(dragState.offsetX | dragState.offsetY, 0);
+        winapi::testing::clearScript();
+    }
+}
+
+TEST_F(Demo, AMoveTakesNineTicksAndJumpsAtTheSixth) {
+    command(IDM_SOLUTION1);  // starts with block 2 left
+    for (int t = 1; t <= 9; ++t) {
+        tick();
+        EXPECT_EQ(Board[2].x, t < 6 ? 1 : 0) << "tick " << t;
+        if (t < 9) {
+            const int pulled = -(t * 48) / 10;
+            EXPECT_EQ(dragState.offsetX, t < 6 ? pulled : pulled + 48) << "tick " << t;
+        }
+    }
+    EXPECT_EQ(dragState.offsetX, 0);
+    EXPECT_EQ(dragState.heldPiece, nullptr);
+    EXPECT_EQ(demoState.moveIndex, 1);
+}
+
+TEST_F(Demo, TinyCellsUseTheMovesUpWithoutMovingABlock) {
+    winapi::testing::setClientSize(window, 12, 10);
+    ASSERT_EQ(boardGeometry.cellWidth, 2);
+    command(IDM_SOLUTION1);
+    EXPECT_EQ(playToEnd(100000), 84 * 9);
+    EXPECT_TRUE(boardEquals(setup1));
+    EXPECT_EQ(demoState.timerId, 0u);
+    EXPECT_EQ(modified, 0);
+}
+
+TEST_F(Demo, AKeyStopsThePlaybackAndSolutionRestarts) {
+    command(IDM_SOLUTION1);
+    for (int i = 0; i < 40; ++i) tick();
+    SendMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(demoState.running, 0);
+    EXPECT_EQ(demoState.timerId, 0u);
+    const std::string stopped = gridOf();
+    tick();  // a stray tick after the stop plays nothing
+    EXPECT_EQ(gridOf(), stopped);
+
+    scriptMessageBox(IDNO);
+    command(IDM_SOLUTION1);
+    EXPECT_TRUE(boardEquals(setup1));
+    EXPECT_EQ(demoState.moveIndex, 0);
+    EXPECT_EQ(playToEnd(100000), 84 * 9);
+    EXPECT_EQ(gridOf(), "07533|66544|66188|..299");
+}
+
+TEST_F(Demo, CancellingTheQuestionStartsNothing) {
+    Board[1].dragBy(window, -30, 0);
+    Board[1].dragBy(window, 0, 0);
+    const std::string moved = gridOf();
+    scriptMessageBox(IDCANCEL);
+    command(IDM_SOLUTION2);
+    EXPECT_EQ(demoState.running, 0);
+    EXPECT_EQ(demoState.timerId, 0u);
+    EXPECT_EQ(gridOf(), moved);
+}
+
+TEST_F(Demo, MovesAndReleasesAreIgnoredWhileItRuns) {
+    command(IDM_SOLUTION1);
+    for (int i = 0; i < 4; ++i) tick();  // block 2 drawn part of the way left
+    const short offset = dragState.offsetX;
+    SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(200, 200));
+    SendMessageA(window, WM_LBUTTONUP, 0, at(200, 200));
+    SendMessageA(window, WM_MOUSEMOVE, 0, at(200, 200));
+    EXPECT_EQ(dragState.offsetX, offset);
+    EXPECT_EQ(demoState.running, 1);
+}
+
+TEST_F(Demo, APressStopsItSettlesTheChainAndStartsADrag) {
+    command(IDM_SOLUTION1);
+    for (int i = 0; i < 4; ++i) tick();  // block 2 at -19 pixels, not yet jumped
+    ASSERT_NE(dragState.offsetX, 0);
+    winapi::testing::clearInvalidatedRects(window);
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(80, 90));  // block 1
+    EXPECT_EQ(demoState.running, 0);
+    EXPECT_EQ(demoState.timerId, 0u);
+    EXPECT_EQ(dragState.heldPiece, &Board[1]);
+    EXPECT_EQ(dragState.offsetX, 0);
+    EXPECT_TRUE(boardEquals(setup1));
+    // Block 2 was repainted where it was drawn and at its cell.
+    bool repaintedAtOffset = false;
+    for (const RECT &r : winapi::testing::invalidatedRects(window))
+        repaintedAtOffset |= r.left == 26 + 48 - 19 && r.top == 31 + 2 * 48;
+    EXPECT_TRUE(repaintedAtOffset);
+    for (const Piece &p : Board) EXPECT_TRUE(!p.moving || &p == &Board[2]);
+}
+
+TEST_F(Demo, StartsAndLoadStopAPlaybackWhenTheyInstall) {
+    for (UINT id : {IDM_START1, IDM_START2, IDM_LOAD}) {
+        SCOPED_TRACE(id);
+        if (modified) scriptMessageBox(IDNO);
+        command(IDM_SOLUTION2);
+        for (int i = 0; i < 30; ++i) tick();
+        // Cancel leaves everything, playback included.
+        scriptMessageBox(IDCANCEL);
+        command(id);
+        EXPECT_EQ(demoState.running, 1);
+        EXPECT_NE(demoState.timerId, 0u);
+        // No: the position is installed and the playback ends.
+        scriptMessageBox(IDNO);
+        command(id);
+        EXPECT_EQ(demoState.running, 0);
+        EXPECT_EQ(demoState.timerId, 0u);
+        EXPECT_EQ(dragState.heldPiece, nullptr);
+        EXPECT_EQ(dragState.offsetX | dragState.offsetY, 0);
+        EXPECT_TRUE(boardEquals(id == IDM_START2 ? setup2 : setup1));
+    }
+}
+
+TEST_F(Demo, ACancelledCloseStopsThePlaybackFully) {
+    command(IDM_SOLUTION1);
+    for (int i = 0; i < 30; ++i) tick();
+    scriptMessageBox(IDCANCEL);
+    EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(demoState.running, 0);
+    EXPECT_EQ(demoState.timerId, 0u);
+    // Moves work again at once: the next move without the button settles the chain.
+    SendMessageA(window, WM_MOUSEMOVE, 0, at(100, 100));
+    EXPECT_EQ(dragState.heldPiece, nullptr);
+    EXPECT_EQ(dragState.offsetX | dragState.offsetY, 0);
+}
+
+TEST_F(Demo, TheRealTimerPlaysIt) {
+    command(IDM_SOLUTION1);
+    // 756 ticks at 10 ms nominally; allow a slow machine plenty of time.
+    for (int i = 0; i < 600 && demoState.running; ++i) winapi::testing::processEvents(50);
+    EXPECT_EQ(demoState.running, 0);
+    EXPECT_EQ(gridOf(), "07533|66544|66188|..299");
+}
+
+}  // namespace
