@@ -1,8 +1,5 @@
-// The application object, the module handle, the version and system metrics.
+// The application object, the module handle, the version.
 #include <QApplication>
-#include <QGuiApplication>
-#include <QInputDevice>
-#include <memory>
 
 #include "internal.h"
 
@@ -13,7 +10,6 @@ namespace {
 int fallbackArgc = 1;
 char fallbackName[] = "ruvo";
 char *fallbackArgv[] = {fallbackName, nullptr};
-std::unique_ptr<QApplication> application;
 }  // namespace
 
 void ensureApplication(int *argc, char **argv) {
@@ -22,7 +18,11 @@ void ensureApplication(int *argc, char **argv) {
         argc = &fallbackArgc;
         argv = fallbackArgv;
     }
-    application = std::make_unique<QApplication>(*argc, argv);
+    // Never destroyed: it must outlive every static that holds Qt objects,
+    // and the process ends right after WinMain anyway.
+    new QApplication(*argc, argv);
+    // Windows end through DestroyWindow and the program's own message loop.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 HINSTANCE moduleInstance() {

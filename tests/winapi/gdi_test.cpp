@@ -1,0 +1,283 @@
+// The pixels of the drawing calls, read back from the retained image.
+#include <string>
+
+#include "src/internal.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Runs the drawing in a paint of a fresh window erased with the workspace
+// grey and returns the top-left corner of what came out as rows of
+// characters: '#' black, ' ' white, '.' untouched grey, '?' anything else.
+class Gdi : public WindowTest {
+protected:
+    std::vector<std::string> draw(const std::function<void(HDC)> &drawing, int width, int height) {
+        handler = [&drawing](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            drawing(dc);
+            EndPaint(window, &paint);
+            return 0;
+        };
+        HWND window = shown();
+        handler = nullptr;
+        image = winapi::testing::clientImage(window);
+        return rows(image, width, height);
+    }
+
+    static std::vector<std::string> rows(const QImage &image, int width, int height) {
+        std::vector<std::string> result;
+        for (int y = 0; y < height; ++y) {
+            std::string row;
+            for (int x = 0; x < width; ++x) {
+                const QRgb pixel = image.pixel(x, y) & 0xffffff;
+                row += pixel == 0 ? '#' : pixel == 0xffffff ? ' ' : pixel == 0x808080 ? '.' : '?';
+            }
+            result.push_back(row);
+        }
+        return result;
+    }
+
+    QImage image;
+};
+
+TEST_F(Gdi, RectangleOutlinesRightAndBottomExclusiveAndFillsInside) {
+    EXPECT_EQ(draw([](HDC dc) { Rectangle(dc, 1, 1, 6, 5); }, 8, 6),
+              (std::vector<std::string>{
+                  "........",
+                  ".#####..",
+                  ".#   #..",
+                  ".#   #..",
+                  ".#####..",
+                  "........",
+              }));
+    // Corners given the other way round draw the same; a 1-wide rectangle is a line.
+    EXPECT_EQ(draw([](HDC dc) { Rectangle(dc, 6, 5, 1, 1); Rectangle(dc, 7, 0, 8, 3); }, 8, 6),
+              (std::vector<std::string>{
+                  ".......#",
+                  ".#####.#",
+                  ".#   #.#",
+                  ".#   #..",
+                  ".#####..",
+                  "........",
+              }));
+}
+
+TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
+    EXPECT_EQ(draw([](HDC dc) {
+                  SelectObject(dc, GetStockObject(NULL_BRUSH));
+                  Rectangle(dc, 0, 0, 4, 4);
+                  HPEN none = CreatePen(PS_NULL, 1, 0);
+                  SelectObject(dc, none);
+                  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                  Rectangle(dc, 5, 0, 9, 4);
+                  SelectObject(dc, GetStockObject(BLACK_PEN));
+                  DeleteObject(none);
+              }, 10, 5),
+              (std::vector<std::string>{
+                  "####.###..",
+                  "#..#.###..",
+                  "#..#.###..",
+                  "####......",
+                  "..........",
+              }));
+}
+
+TEST_F(Gdi, RectangleWithAWidePenGrowsTheOutlineAroundTheThinOne) {
+    EXPECT_EQ(draw([](HDC dc) {
+                  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+                  HGDIOBJ old = SelectObject(dc, pen);
+                  Rectangle(dc, 2, 2, 9, 8);
+                  SelectObject(dc, old);
+                  DeleteObject(pen);
+              }, 11, 10),
+              (std::vector<std::string>{
+                  "...........",
+                  ".#########.",
+                  ".#########.",
+                  ".#########.",
+                  ".###   ###.",
+                  ".###   ###.",
+                  ".#########.",
+                  ".#########.",
+                  ".#########.",
+                  "...........",
+              }));
+}
+
+TEST_F(Gdi, ThinLinesLeaveOutTheirEndPointAndWidthZeroIsOnePixel) {
+    for (int width : {0, 1}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(draw([width](HDC dc) {
+                      HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+                      HGDIOBJ old = SelectObject(dc, pen);
+                      MoveToEx(dc, 1, 1, nullptr);
+                      LineTo(dc, 6, 1);   // right
+                      LineTo(dc, 6, 4);   // down, starting with the point the last line left out
+                      MoveToEx(dc, 4, 5, nullptr);
+                      LineTo(dc, 0, 5);   // left
+                      MoveToEx(dc, 0, 0, nullptr);
+                      LineTo(dc, 0, 0);   // nothing at all
+                      SelectObject(dc, old);
+                      DeleteObject(pen);
+                  }, 8, 6),
+                  (std::vector<std::string>{
+                      "........",
+                      ".######.",
+                      "......#.",
+                      "......#.",
+                      "........",
+                      ".####...",
+                  }));
+        winapi::testing::reset();
+    }
+}
+
+TEST_F(Gdi, WidePensAreCentredOnTheLineWithRoundEndsAndJoins) {
+    // An L: across from (3, 3) to (12, 3), then down to (12, 10), width 4.
+    EXPECT_EQ(draw([](HDC dc) {
+                  HPEN pen = CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
+                  HGDIOBJ old = SelectObject(dc, pen);
+                  MoveToEx(dc, 3, 3, nullptr);
+                  LineTo(dc, 12, 3);
+                  LineTo(dc, 12, 10);
+                  SelectObject(dc, old);
+                  DeleteObject(pen);
+              }, 16, 14),
+              (std::vector<std::string>{
+                  "................",
+                  "..###########...",
+                  ".#############..",
+                  ".#############..",
+                  "..############..",
+                  "..........####..",
+                  "..........####..",
+                  "..........####..",
+                  "..........####..",
+                  "..........####..",
+                  "..........####..",
+                  "...........##...",
+                  "................",
+                  "................",
+              }));
+}
+
+TEST_F(Gdi, OddWidePenCoversItsWidthAcrossTheLine) {
+    EXPECT_EQ(draw([](HDC dc) {
+                  HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+                  HGDIOBJ old = SelectObject(dc, pen);
+                  MoveToEx(dc, 4, 4, nullptr);
+                  LineTo(dc, 12, 4);
+                  SelectObject(dc, old);
+                  DeleteObject(pen);
+              }, 17, 8),
+              (std::vector<std::string>{
+                  ".................",
+                  ".................",
+                  "...###########...",
+                  "..#############..",
+                  "..#############..",
+                  "..#############..",
+                  "...###########...",
+                  ".................",
+              }));
+}
+
+// A 1-bit picture: white with a black border and a black cross, one pixel wide.
+HBITMAP makePicture(int size, int crossX, int crossY) {
+    QImage picture(size, size, QImage::Format_Mono);
+    picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    picture.fill(1);
+    for (int i = 0; i < size; ++i) {
+        picture.setPixel(i, 0, 0);
+        picture.setPixel(i, size - 1, 0);
+        picture.setPixel(0, i, 0);
+        picture.setPixel(size - 1, i, 0);
+        picture.setPixel(crossX, i, 0);
+        picture.setPixel(i, crossY, 0);
+    }
+    return static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(picture, 1)));
+}
+
+TEST_F(Gdi, ShrinkingAOneBitPictureKeepsEveryBlackLine) {
+    HBITMAP picture = makePicture(150, 75, 40);
+    draw([picture](HDC dc) {
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ previous = SelectObject(memory, picture);
+        ASSERT_NE(previous, nullptr);
+        SetMapMode(dc, GetMapMode(dc));
+        EXPECT_TRUE(StretchBlt(dc, 10, 20, 93, 93, memory, 0, 0, 150, 150, SRCCOPY));
+        EXPECT_EQ(SelectObject(memory, previous), picture);
+        DeleteDC(memory);
+    }, 1, 1);
+    const int crossX = 10 + 75 * 93 / 150, crossY = 20 + 40 * 93 / 150;
+    for (int y = 20; y < 113; ++y) {
+        for (int x = 10; x < 103; ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xffffff;
+            ASSERT_TRUE(pixel == 0 || pixel == 0xffffff) << x << "," << y;
+            const bool line = x == 10 || x == 102 || y == 20 || y == 112 || x == crossX || y == crossY;
+            EXPECT_EQ(pixel == 0, line) << x << "," << y;
+        }
+    }
+    // Nothing outside the destination rectangle.
+    EXPECT_EQ(image.pixel(9, 50), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(103, 50), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(50, 113), qRgb(128, 128, 128));
+    DeleteObject(picture);
+}
+
+TEST_F(Gdi, StretchingRepeatsPixelsAndSameSizeCopiesExactly) {
+    HBITMAP picture = makePicture(4, 1, 1);  // rows: ####, ##  -> #### / ##.# ...
+    EXPECT_EQ(draw([picture](HDC dc) {
+                  HDC memory = CreateCompatibleDC(dc);
+                  HGDIOBJ previous = SelectObject(memory, picture);
+                  StretchBlt(dc, 0, 0, 4, 4, memory, 0, 0, 4, 4, SRCCOPY);
+                  StretchBlt(dc, 5, 0, 8, 8, memory, 0, 0, 4, 4, SRCCOPY);
+                  SelectObject(memory, previous);
+                  DeleteDC(memory);
+              }, 13, 8),
+              (std::vector<std::string>{
+                  "####.########",
+                  "####.########",
+                  "## #.########",
+                  "####.########",
+                  ".....####  ##",
+                  ".....####  ##",
+                  ".....########",
+                  ".....########",
+              }));
+    DeleteObject(picture);
+}
+
+TEST_F(Gdi, ObjectsSelectAndDeleteAsOnWindows) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    ASSERT_NE(memory, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(1, 2, 3));
+    HGDIOBJ oldPen = SelectObject(memory, pen);
+    EXPECT_EQ(oldPen, GetStockObject(BLACK_PEN));
+    EXPECT_FALSE(DeleteObject(pen)) << "still selected";
+    EXPECT_EQ(SelectObject(memory, oldPen), pen);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(pen)) << "already gone";
+    EXPECT_EQ(SelectObject(memory, pen), nullptr);
+
+    // A bitmap lives in one memory DC at a time.
+    HBITMAP picture = makePicture(8, 2, 2);
+    HDC other = CreateCompatibleDC(nullptr);
+    HGDIOBJ first = SelectObject(memory, picture);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(SelectObject(other, picture), nullptr);
+    SelectObject(memory, first);
+    EXPECT_NE(SelectObject(other, picture), nullptr);
+    EXPECT_TRUE(DeleteDC(other));
+    EXPECT_TRUE(DeleteObject(picture));
+
+    EXPECT_EQ(GetMapMode(memory), MM_TEXT);
+    EXPECT_EQ(SetMapMode(memory, MM_TEXT), MM_TEXT);
+    EXPECT_TRUE(DeleteDC(memory));
+    EXPECT_FALSE(DeleteDC(memory));
+    EXPECT_EQ(GetMapMode(memory), 0);
+}
+
+}  // namespace

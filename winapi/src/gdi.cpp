@@ -1,0 +1,504 @@
+// Device contexts, pens, brushes, bitmaps, and the drawing calls, with the
+// pixel rules of the Windows graphics device interface: rectangles exclude
+// their right and bottom edge, thin lines their end point; wide pens are
+// round at their ends and joins; a 1-bit picture stretched smaller keeps its
+// black lines.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "windowing.h"
+
+namespace winapi {
+
+namespace {
+
+struct DeviceContext {
+    HWND window = nullptr;  // a paint DC: draws into this window's retained image
+    bool memory = false;    // a memory DC: draws into its selected bitmap
+    bool clipped = false;
+    QRegion clip;
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ bitmap = nullptr;
+    POINT position{0, 0};
+    int mapMode = MM_TEXT;
+};
+
+struct Objects {
+    std::map<uintptr_t, std::unique_ptr<GdiObject>> objects;
+    std::map<uintptr_t, std::unique_ptr<DeviceContext>> dcs;
+    std::map<int, HGDIOBJ> stock;
+    HGDIOBJ defaultBitmap = nullptr;  // the 1 x 1 picture a memory DC starts with
+    uintptr_t next = 0x20000;
+};
+
+Objects &objects() {
+    static Objects instance;
+    return instance;
+}
+
+uintptr_t newHandle() {
+    Objects &o = objects();
+    uintptr_t handle = o.next;
+    o.next += 4;
+    return handle;
+}
+
+bool isStock(HGDIOBJ handle) {
+    Objects &o = objects();
+    if (handle == o.defaultBitmap) return true;
+    for (const auto &entry : o.stock)
+        if (entry.second == handle) return true;
+    return false;
+}
+
+DeviceContext *findDC(HDC dc) {
+    auto &dcs = objects().dcs;
+    auto it = dcs.find(reinterpret_cast<uintptr_t>(dc));
+    return it == dcs.end() ? nullptr : it->second.get();
+}
+
+HGDIOBJ stockObject(int which) {
+    Objects &o = objects();
+    auto it = o.stock.find(which);
+    if (it != o.stock.end()) return it->second;
+    GdiObject *object = nullptr;
+    switch (which) {
+    case WHITE_BRUSH:
+        object = new BrushObject(RGB(255, 255, 255), false);
+        break;
+    case BLACK_BRUSH:
+        object = new BrushObject(RGB(0, 0, 0), false);
+        break;
+    case NULL_BRUSH:
+        object = new BrushObject(RGB(0, 0, 0), true);
+        break;
+    case WHITE_PEN:
+        object = new PenObject(PS_SOLID, 1, RGB(255, 255, 255));
+        break;
+    case BLACK_PEN:
+        object = new PenObject(PS_SOLID, 1, RGB(0, 0, 0));
+        break;
+    default:
+        return nullptr;
+    }
+    HGDIOBJ handle = registerGdiObject(object);
+    o.stock.emplace(which, handle);
+    return handle;
+}
+
+HGDIOBJ defaultBitmap() {
+    Objects &o = objects();
+    if (!o.defaultBitmap) {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        image.setPixel(0, 0, 0);
+        o.defaultBitmap = registerGdiObject(new BitmapObject(std::move(image), 1));
+    }
+    return o.defaultBitmap;
+}
+
+HDC newDC(std::unique_ptr<DeviceContext> dc) {
+    dc->pen = stockObject(BLACK_PEN);
+    dc->brush = stockObject(WHITE_BRUSH);
+    uintptr_t handle = newHandle();
+    objects().dcs.emplace(handle, std::move(dc));
+    return reinterpret_cast<HDC>(handle);
+}
+
+QRgb rgbOf(COLORREF color) { return qRgb(GetRValue(color), GetGValue(color), GetBValue(color)); }
+
+// Where a DC draws: a window's retained image or a memory DC's bitmap.
+class Surface {
+public:
+    explicit Surface(HDC handle) {
+        dc_ = findDC(handle);
+        if (!dc_) return;
+        if (dc_->window) {
+            if (Window *w = findWindow(dc_->window)) image_ = &w->image;
+        } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
+            image_ = &static_cast<BitmapObject *>(object)->image;
+        }
+        if (image_ && image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
+            image_->format() != QImage::Format_ARGB32)
+            *image_ = image_->convertToFormat(QImage::Format_RGB32);
+    }
+    bool valid() const { return image_ != nullptr; }
+    DeviceContext &dc() { return *dc_; }
+    const QImage &image() const { return *image_; }
+
+    // The areas drawing may touch: the clip region within the image.
+    std::vector<QRect> clipRects() const {
+        const QRect bounds = image_->rect();
+        std::vector<QRect> rects;
+        if (!dc_->clipped) {
+            rects.push_back(bounds);
+            return rects;
+        }
+        for (const QRect &r : dc_->clip)
+            if (QRect part = r & bounds; !part.isEmpty()) rects.push_back(part);
+        return rects;
+    }
+
+    bool drawable(int x, int y) const {
+        if (!image_->rect().contains(x, y)) return false;
+        return !dc_->clipped || dc_->clip.contains(QPoint(x, y));
+    }
+
+    void fill(const QRect &area, QRgb color) {
+        if (area.isEmpty()) return;
+        for (const QRect &clip : clipRects()) {
+            const QRect part = area & clip;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x) set(x, y, color);
+        }
+    }
+
+    void plot(int x, int y, QRgb color) {
+        if (drawable(x, y)) set(x, y, color);
+    }
+
+    // Raw write, no clipping.
+    void set(int x, int y, QRgb color) {
+        if (image_->format() == QImage::Format_Mono) {
+            image_->setPixel(x, y, monoIndex(color));
+        } else {
+            reinterpret_cast<QRgb *>(image_->scanLine(y))[x] = color | 0xff000000u;
+        }
+    }
+
+private:
+    int monoIndex(QRgb color) const {
+        // The index of the table entry nearest in brightness.
+        const QVector<QRgb> table = image_->colorTable();
+        if (table.size() < 2) return qGray(color) >= 128 ? 1 : 0;
+        return std::abs(qGray(table[1]) - qGray(color)) < std::abs(qGray(table[0]) - qGray(color)) ? 1 : 0;
+    }
+
+    DeviceContext *dc_ = nullptr;
+    QImage *image_ = nullptr;
+};
+
+const PenObject *penOf(DeviceContext &dc) {
+    GdiObject *object = gdiObject(dc.pen);
+    return object && object->type == OBJ_PEN ? static_cast<PenObject *>(object) : nullptr;
+}
+
+const BrushObject *brushOf(DeviceContext &dc) {
+    GdiObject *object = gdiObject(dc.brush);
+    return object && object->type == OBJ_BRUSH ? static_cast<BrushObject *>(object) : nullptr;
+}
+
+// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out.
+void thinLine(Surface &surface, int x0, int y0, int x1, int y1, QRgb color) {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+        surface.plot(x0, y0, color);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}
+
+// A line of a wide pen: every pixel whose centre lies closer than half the
+// width to the segment, which rounds both ends. An odd width is centred on the
+// pixels of the path, an even one on the corners above and left of them.
+void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
+    const double shift = width % 2 ? 0.5 : 0.0;
+    const double ax = x0 + shift, ay = y0 + shift, bx = x1 + shift, by = y1 + shift;
+    const double radius = width / 2.0;
+    const double limit = radius * radius;
+    const double vx = bx - ax, vy = by - ay, length2 = vx * vx + vy * vy;
+    const int left = int(std::floor(std::min(ax, bx) - radius)), right = int(std::ceil(std::max(ax, bx) + radius));
+    const int top = int(std::floor(std::min(ay, by) - radius)), bottom = int(std::ceil(std::max(ay, by) + radius));
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const double px = x + 0.5 - ax, py = y + 0.5 - ay;
+            double t = length2 > 0 ? (px * vx + py * vy) / length2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = px - t * vx, ey = py - t * vy;
+            if (ex * ex + ey * ey < limit) surface.plot(x, y, color);
+        }
+    }
+}
+
+// The colour of a source pixel; a 1-bit picture gives black for 0, white for 1.
+QRgb sourcePixel(const QImage &image, int x, int y) {
+    if (image.format() == QImage::Format_Mono) return image.pixelIndex(x, y) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    return image.pixel(x, y);
+}
+
+// The source pixels [first, last) that land on each destination pixel along
+// one axis: shrinking gathers every source pixel on the one it falls into,
+// stretching repeats the pixel under each destination pixel's centre.
+std::vector<std::pair<int, int>> spans(int destination, int source) {
+    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination));
+    for (int d = 0; d < destination; ++d) {
+        if (destination >= source) {
+            const int s = int((2LL * d + 1) * source / (2LL * destination));
+            result[size_t(d)] = {s, s + 1};
+        } else {
+            // ceil(d * source / destination) .. ceil((d + 1) * source / destination)
+            const int first = int((1LL * d * source + destination - 1) / destination);
+            const int last = int((1LL * (d + 1) * source + destination - 1) / destination);
+            result[size_t(d)] = {first, std::max(last, first + 1)};
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+GdiObject *gdiObject(HGDIOBJ handle) {
+    auto &table = objects().objects;
+    auto it = table.find(reinterpret_cast<uintptr_t>(handle));
+    return it == table.end() ? nullptr : it->second.get();
+}
+
+HGDIOBJ registerGdiObject(GdiObject *object) {
+    uintptr_t handle = newHandle();
+    objects().objects.emplace(handle, std::unique_ptr<GdiObject>(object));
+    return reinterpret_cast<HGDIOBJ>(handle);
+}
+
+HDC createWindowDC(HWND window, const QRegion &clip) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->window = window;
+    dc->clipped = true;
+    dc->clip = clip;
+    return newDC(std::move(dc));
+}
+
+void releaseWindowDC(HDC handle) {
+    DeviceContext *dc = findDC(handle);
+    if (dc && dc->window) objects().dcs.erase(reinterpret_cast<uintptr_t>(handle));
+}
+
+HWND windowOfDC(HDC handle) {
+    DeviceContext *dc = findDC(handle);
+    return dc ? dc->window : nullptr;
+}
+
+void fillClip(HDC handle, COLORREF color) {
+    Surface surface(handle);
+    if (surface.valid()) surface.fill(surface.image().rect(), rgbOf(color));
+}
+
+COLORREF systemColor(int index) {
+    // The classic scheme: grey faces, a mid-grey application workspace.
+    static const COLORREF colors[] = {
+        RGB(192, 192, 192),  // COLOR_SCROLLBAR
+        RGB(0, 128, 128),    // COLOR_BACKGROUND
+        RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
+        RGB(128, 128, 128),  // COLOR_INACTIVECAPTION
+        RGB(192, 192, 192),  // COLOR_MENU
+        RGB(255, 255, 255),  // COLOR_WINDOW
+        RGB(0, 0, 0),        // COLOR_WINDOWFRAME
+        RGB(0, 0, 0),        // COLOR_MENUTEXT
+        RGB(0, 0, 0),        // COLOR_WINDOWTEXT
+        RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
+        RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
+        RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
+        RGB(128, 128, 128),  // COLOR_APPWORKSPACE
+        RGB(0, 0, 128),      // COLOR_HIGHLIGHT
+        RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
+        RGB(192, 192, 192),  // COLOR_BTNFACE
+        RGB(128, 128, 128),  // COLOR_BTNSHADOW
+        RGB(128, 128, 128),  // COLOR_GRAYTEXT
+        RGB(0, 0, 0),        // COLOR_BTNTEXT
+        RGB(192, 192, 192),  // COLOR_INACTIVECAPTIONTEXT
+        RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
+    };
+    if (index < 0 || index >= int(std::size(colors))) return RGB(192, 192, 192);
+    return colors[index];
+}
+
+}  // namespace winapi
+
+using namespace winapi;
+
+/* A pen of the style, width (0 draws 1 pixel wide) and colour. Dashed styles
+ * are drawn solid; PS_NULL draws nothing. */
+HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
+    if (style != PS_SOLID && style != PS_DASH && style != PS_DOT && style != PS_NULL) return nullptr;
+    return static_cast<HPEN>(registerGdiObject(new PenObject(style, std::max(width, 0), color)));
+}
+
+/* Selects a pen, brush or (into a memory DC, when no other DC holds it) a
+ * bitmap and returns the one it replaces; NULL on failure. */
+HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
+    DeviceContext *dc = findDC(handle);
+    GdiObject *gdi = gdiObject(object);
+    if (!dc || !gdi) return nullptr;
+    HGDIOBJ previous = nullptr;
+    switch (gdi->type) {
+    case OBJ_PEN:
+        previous = dc->pen;
+        dc->pen = object;
+        break;
+    case OBJ_BRUSH:
+        previous = dc->brush;
+        dc->brush = object;
+        break;
+    case OBJ_BITMAP:
+        if (!dc->memory) return nullptr;
+        if (object != defaultBitmap())
+            for (const auto &entry : objects().dcs)
+                if (entry.second.get() != dc && entry.second->bitmap == object) return nullptr;
+        previous = dc->bitmap;
+        dc->bitmap = object;
+        break;
+    default:
+        return nullptr;
+    }
+    return previous;
+}
+
+/* Frees a pen, brush or bitmap; FALSE while a DC has it selected or when it
+ * is no object. Stock objects stay. */
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+    if (!gdiObject(object)) return FALSE;
+    if (isStock(object)) return TRUE;
+    for (const auto &entry : objects().dcs) {
+        const DeviceContext &dc = *entry.second;
+        if (dc.pen == object || dc.brush == object || dc.bitmap == object) return FALSE;
+    }
+    objects().objects.erase(reinterpret_cast<uintptr_t>(object));
+    return TRUE;
+}
+
+/* The shared white, black and hollow brushes and the white and black pens. */
+HGDIOBJ WINAPI GetStockObject(int which) { return stockObject(which); }
+
+/* Moves the current position; the previous one goes to previous when given. */
+BOOL WINAPI MoveToEx(HDC handle, int x, int y, LPPOINT previous) {
+    DeviceContext *dc = findDC(handle);
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->position;
+    dc->position = POINT{x, y};
+    return TRUE;
+}
+
+/* Draws from the current position to (x, y) and moves there. A thin pen
+ * leaves the end point out; a wide pen draws round ends, so consecutive
+ * lines meet in round joins. */
+BOOL WINAPI LineTo(HDC handle, int x, int y) {
+    Surface surface(handle);
+    if (!surface.valid()) return FALSE;
+    DeviceContext &dc = surface.dc();
+    const POINT from = dc.position;
+    dc.position = POINT{x, y};
+    const PenObject *pen = penOf(dc);
+    if (!pen || pen->style == PS_NULL) return TRUE;
+    if (pen->width <= 1)
+        thinLine(surface, from.x, from.y, x, y, rgbOf(pen->color));
+    else
+        wideLine(surface, from.x, from.y, x, y, pen->width, rgbOf(pen->color));
+    return TRUE;
+}
+
+/* Outlines with the pen and fills the inside with the brush. With a 1-pixel
+ * pen it covers x from left to right - 1 and y from top to bottom - 1; a wider
+ * outline grows outward around that one; without a pen the fill is one pixel
+ * smaller to the right and bottom. */
+BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
+    Surface surface(handle);
+    if (!surface.valid()) return FALSE;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (right == left || bottom == top) return TRUE;
+    DeviceContext &dc = surface.dc();
+    const PenObject *pen = penOf(dc);
+    const BrushObject *brush = brushOf(dc);
+    const bool hasPen = pen && pen->style != PS_NULL;
+    const bool hasBrush = brush && !brush->hollow;
+    if (!hasPen) {
+        if (hasBrush) surface.fill(QRect(left, top, right - left - 1, bottom - top - 1), rgbOf(brush->color));
+        return TRUE;
+    }
+    const int width = std::max(pen->width, 1);
+    const int outward = width / 2, inward = (width - 1) / 2;
+    // The outline's outer box and the inside it leaves, inclusive pixel bounds.
+    const QRect outer(QPoint(left - outward, top - outward), QPoint(right - 1 + outward, bottom - 1 + outward));
+    const QRect inner(QPoint(left + inward + 1, top + inward + 1), QPoint(right - 2 - inward, bottom - 2 - inward));
+    if (hasBrush) surface.fill(inner, rgbOf(brush->color));
+    const QRgb color = rgbOf(pen->color);
+    if (inner.isEmpty()) {
+        surface.fill(outer, color);
+        return TRUE;
+    }
+    surface.fill(QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), inner.top() - 1)), color);
+    surface.fill(QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())), color);
+    surface.fill(QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), color);
+    surface.fill(QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())), color);
+    return TRUE;
+}
+
+/* A memory DC holding a 1 x 1 monochrome bitmap until another is selected. */
+HDC WINAPI CreateCompatibleDC(HDC) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->memory = true;
+    dc->bitmap = defaultBitmap();
+    return newDC(std::move(dc));
+}
+
+/* Frees a memory DC; what it had selected stays. A paint's DC ends with EndPaint. */
+BOOL WINAPI DeleteDC(HDC handle) {
+    DeviceContext *dc = findDC(handle);
+    if (!dc || !dc->memory) return FALSE;
+    objects().dcs.erase(reinterpret_cast<uintptr_t>(handle));
+    return TRUE;
+}
+
+/* Copies the source rectangle scaled onto the destination rectangle (SRCCOPY
+ * only, no mirroring). A 1-bit source comes out black on white; when it
+ * shrinks, a destination pixel is black if any source pixel falling on it is,
+ * so thin black lines survive. */
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                       int sourceWidth, int sourceHeight, DWORD rop) {
+    if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
+    Surface from(source), to(dest);
+    if (!from.valid() || !to.valid()) return FALSE;
+    const QImage image = from.image();  // a copy: source and destination may be one image
+    const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
+    for (int dy = 0; dy < height; ++dy) {
+        for (int dx = 0; dx < width; ++dx) {
+            if (!to.drawable(x + dx, y + dy)) continue;
+            QRgb value = 0xffffffffu;
+            bool any = false;
+            for (int sy = rows[size_t(dy)].first; sy < rows[size_t(dy)].second; ++sy) {
+                for (int sx = columns[size_t(dx)].first; sx < columns[size_t(dx)].second; ++sx) {
+                    const int px = sourceX + sx, py = sourceY + sy;
+                    if (!image.rect().contains(px, py)) continue;
+                    value &= sourcePixel(image, px, py);
+                    any = true;
+                }
+            }
+            if (any) to.set(x + dx, y + dy, value);
+        }
+    }
+    return TRUE;
+}
+
+/* MM_TEXT: one logical unit is one device pixel, y grows downward. */
+int WINAPI GetMapMode(HDC dc) { return findDC(dc) ? findDC(dc)->mapMode : 0; }
+
+/* Returns the previous mode; only MM_TEXT is supported (0 for any other). */
+int WINAPI SetMapMode(HDC handle, int mode) {
+    DeviceContext *dc = findDC(handle);
+    if (!dc || mode != MM_TEXT) return 0;
+    int previous = dc->mapMode;
+    dc->mapMode = mode;
+    return previous;
+}

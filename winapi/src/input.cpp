@@ -1,0 +1,198 @@
+// Mouse and keyboard input of the client area as window messages, and the
+// system metrics.
+#include <QGuiApplication>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cmath>
+#include <optional>
+
+#include "testing.h"
+#include "windowing.h"
+
+namespace winapi {
+
+namespace {
+
+std::optional<bool> mouseOverride;
+
+WPARAM keyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    WPARAM state = 0;
+    if (buttons & Qt::LeftButton) state |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) state |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) state |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) state |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) state |= MK_CONTROL;
+    return state;
+}
+
+// Delivers a mouse message while the pointer is over the client area only:
+// Qt keeps sending to the widget that took the press, Windows without
+// capture does not.
+void deliverMouse(HWND window, QMouseEvent *event, UINT message) {
+    Window *w = findWindow(window);
+    if (!w || w->destroying) return;
+    const qreal ratio = pixelRatio(*w);
+    const int x = int(std::floor(event->position().x() * ratio));
+    const int y = int(std::floor(event->position().y() * ratio));
+    if (x < 0 || y < 0 || x >= w->clientSize.width() || y >= w->clientSize.height()) return;
+    callWindowProc(window, message, keyState(event->buttons(), event->modifiers()), MAKELPARAM(x, y));
+}
+
+UINT buttonMessage(Qt::MouseButton button, bool press) {
+    switch (button) {
+    case Qt::LeftButton:
+        return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case Qt::RightButton:
+        return press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case Qt::MiddleButton:
+        return press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+        return 0;
+    }
+}
+
+// The virtual-key code of a Qt key; 0 when there is none.
+UINT virtualKey(const QKeyEvent *event) {
+    const int key = event->key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return UINT(VK_F1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return VK_MENU;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Meta: return 0x5B;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_NumLock: return 0x90;
+    case Qt::Key_ScrollLock: return 0x91;
+    default: break;
+    }
+    // Punctuation by the key it sits on in the US layout (the OEM codes).
+    const QString text = event->text();
+    if (text.size() == 1) {
+        static const char plain[] = ";=,-./`[\\]'";
+        static const char shifted[] = ":+<_>?~{|}\"";
+        static const UINT codes[] = {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE};
+        static const char digits[] = ")!@#$%^&*(";
+        const char c = text[0].toLatin1();
+        for (int i = 0; c && plain[i]; ++i)
+            if (c == plain[i] || c == shifted[i]) return codes[i];
+        for (int i = 0; c && digits[i]; ++i)
+            if (c == digits[i]) return UINT('0' + i);
+    }
+    return 0;
+}
+
+// Alt held, F10, and Alt itself go to the menu: WM_SYSKEYDOWN, as on Windows.
+bool isSystemKey(const QKeyEvent *event, UINT key) {
+    return (event->modifiers() & Qt::AltModifier) || key == VK_F10 || key == VK_MENU;
+}
+
+LPARAM keyData(const QKeyEvent *event, bool system, bool release) {
+    const quint32 native = event->nativeScanCode();
+    LPARAM data = 1 | (LPARAM((native > 8 ? native - 8 : 0) & 0xff) << 16);
+    if (system && (event->modifiers() & Qt::AltModifier)) data |= LPARAM(1) << 29;
+    if (release || event->isAutoRepeat()) data |= LPARAM(1) << 30;
+    if (release) data |= LPARAM(1u) << 31;
+    return data;
+}
+
+void deliverKey(HWND window, QKeyEvent *event, bool release) {
+    const UINT key = virtualKey(event);
+    if (!key || !findWindow(window)) {
+        event->ignore();
+        return;
+    }
+    const bool system = isSystemKey(event, key);
+    const UINT message = release ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    event->accept();
+    callWindowProc(window, message, key, keyData(event, system, release));
+}
+
+bool pointerDevicePresent() {
+    const QList<const QInputDevice *> devices = QInputDevice::devices();
+    // A platform that lists no devices cannot tell: assume the usual mouse.
+    if (devices.isEmpty()) return true;
+    for (const QInputDevice *device : devices) {
+        switch (device->type()) {
+        case QInputDevice::DeviceType::Mouse:
+        case QInputDevice::DeviceType::TouchPad:
+        case QInputDevice::DeviceType::Stylus:
+        case QInputDevice::DeviceType::Airbrush:
+        case QInputDevice::DeviceType::Puck:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void resetInput() { mouseOverride.reset(); }
+
+void ClientWidget::mousePressEvent(QMouseEvent *event) {
+    setFocus(Qt::MouseFocusReason);
+    if (UINT message = buttonMessage(event->button(), true)) deliverMouse(handle, event, message);
+}
+
+void ClientWidget::mouseReleaseEvent(QMouseEvent *event) {
+    if (UINT message = buttonMessage(event->button(), false)) deliverMouse(handle, event, message);
+}
+
+void ClientWidget::mouseMoveEvent(QMouseEvent *event) { deliverMouse(handle, event, WM_MOUSEMOVE); }
+
+void ClientWidget::keyPressEvent(QKeyEvent *event) { deliverKey(handle, event, false); }
+
+void ClientWidget::keyReleaseEvent(QKeyEvent *event) { deliverKey(handle, event, true); }
+
+// Tab is a key like any other for the program.
+bool ClientWidget::focusNextPrevChild(bool) { return false; }
+
+void testing::setMousePresent(bool present) { mouseOverride = present; }
+
+}  // namespace winapi
+
+/* SM_CXSCREEN, SM_CYSCREEN: the primary screen in device pixels;
+ * SM_MOUSEPRESENT: whether a pointing device is attached (1 where the
+ * platform cannot tell). 0 for anything else. */
+int WINAPI GetSystemMetrics(int index) {
+    winapi::ensureApplication();
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen) return 0;
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        return index == SM_CXSCREEN ? size.width() : size.height();
+    }
+    case SM_MOUSEPRESENT:
+        if (winapi::mouseOverride) return *winapi::mouseOverride ? 1 : 0;
+        return winapi::pointerDevicePresent() ? 1 : 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,66 @@
+// Test hooks for windows, painting and the whole library's state.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "testing.h"
+#include "windowing.h"
+
+namespace winapi::testing {
+
+void init(int &argc, char **argv) { ensureApplication(&argc, argv); }
+
+void processEvents(int milliseconds) {
+    ensureApplication();
+    if (milliseconds <= 0) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+HINSTANCE instance() { return moduleInstance(); }
+
+QImage clientImage(HWND window) {
+    Window *w = findWindow(window);
+    return w ? w->image : QImage();
+}
+
+std::vector<RECT> invalidatedRects(HWND window) {
+    Window *w = findWindow(window);
+    return w ? w->invalidated : std::vector<RECT>{};
+}
+
+void clearInvalidatedRects(HWND window) {
+    if (Window *w = findWindow(window)) w->invalidated.clear();
+}
+
+void setClientSize(HWND window, int width, int height) {
+    Window *w = findWindow(window);
+    if (!w || !w->frame) return;
+    const qreal ratio = pixelRatio(*w);
+    const int logicalWidth = qRound(width / ratio);
+    int bar = 0;
+    if (w->menuBar) {
+        bar = w->menuBar->heightForWidth(logicalWidth);
+        if (bar <= 0) bar = w->menuBar->sizeHint().height();
+    }
+    w->frame->resize(logicalWidth, qRound(height / ratio) + bar);
+    if ((w = findWindow(window))) {
+        layoutFrame(*w);
+        clientGeometryChanged(window);
+    }
+}
+
+void reset() {
+    resetWindows();
+    killAllTimers();
+    resetModalState();
+    resetInput();
+}
+
+}  // namespace winapi::testing

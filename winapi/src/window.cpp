@@ -1,0 +1,538 @@
+// Window classes, the window table, the message queue and the message loop.
+// Each window is a Qt top-level (FrameWidget) with a menu bar and a client
+// widget; Qt's event handlers call the window procedure directly, posted
+// messages wait in the queue until GetMessageA takes them.
+#include <QCloseEvent>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QSessionManager>
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "testing.h"
+#include "windowing.h"
+
+namespace winapi {
+
+namespace {
+
+struct WindowClass {
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HBRUSH background = nullptr;
+    bool hasMenu = false;
+    bool menuIsNumber = false;
+    WORD menuNumber = 0;
+    std::string menuName;
+    ATOM atom = 0;
+};
+
+std::string classKey(LPCSTR name) {
+    std::string key = name;
+    for (char &c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+struct Registry {
+    std::map<std::string, WindowClass> classes;
+    ATOM nextAtom = 0xC000;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    uintptr_t nextHandle = 0x10000;
+    std::deque<MSG> queue;
+    bool quitPending = false;
+    int quitCode = 0;
+    QEventLoop *waiting = nullptr;  // GetMessageA's sleep, woken by a post
+    bool sessionHooked = false;
+};
+
+Registry &registry() {
+    static Registry instance;
+    return instance;
+}
+
+DWORD messageTime() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return DWORD(clock.elapsed());
+}
+
+void wakeMessageLoop() {
+    if (registry().waiting) registry().waiting->quit();
+}
+
+// What a 300 x 300 window of the classic Windows look keeps around its client
+// area: a 4-pixel sizing frame and a 19-pixel caption. The offscreen platform
+// draws no frame, so this is what it pretends; a real window system tells its
+// own sizes once the window is shown.
+const QMargins kAssumedFrame(4, 23, 4, 4);
+
+bool windowSystemReportsFrame() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+const WindowClass *findClass(LPCSTR name) {
+    Registry &r = registry();
+    if (!name) return nullptr;
+    if (IS_INTRESOURCE(name)) {
+        ATOM atom = LOWORD(reinterpret_cast<ULONG_PTR>(name));
+        for (const auto &entry : r.classes)
+            if (entry.second.atom == atom) return &entry.second;
+        return nullptr;
+    }
+    auto it = r.classes.find(classKey(name));
+    return it == r.classes.end() ? nullptr : &it->second;
+}
+
+// Every window is asked before the session ends; the first refusal stops the asking.
+bool askEndSession() {
+    for (HWND window : liveWindows())
+        if (findWindow(window) && callWindowProc(window, WM_QUERYENDSESSION, 0, 0) == 0) return false;
+    return true;
+}
+
+void hookSessionManagement() {
+    Registry &r = registry();
+    if (r.sessionHooked) return;
+    r.sessionHooked = true;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app) return;
+    QObject::connect(app, &QGuiApplication::commitDataRequest, app, [](QSessionManager &manager) {
+        if (!askEndSession() && manager.allowsInteraction()) manager.cancel();
+    });
+}
+
+}  // namespace
+
+Window *findWindow(HWND window) {
+    auto &windows = registry().windows;
+    auto it = windows.find(window);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<HWND> liveWindows() {
+    std::vector<HWND> result;
+    for (const auto &entry : registry().windows) result.push_back(entry.first);
+    return result;
+}
+
+LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window *w = findWindow(window);
+    if (!w || !w->procedure) return 0;
+    WNDPROC procedure = w->procedure;  // the record may go away during the call
+    return procedure(window, message, wParam, lParam);
+}
+
+qreal pixelRatio(const Window &window) { return window.frame ? window.frame->devicePixelRatioF() : 1.0; }
+
+QWidget *topLevelWidget(HWND window) {
+    Window *w = findWindow(window);
+    return w ? w->frame.data() : nullptr;
+}
+
+void layoutFrame(Window &window) {
+    if (!window.frame) return;
+    const int width = window.frame->width();
+    int barHeight = 0;
+    if (window.menuBar) {
+        barHeight = window.menuBar->heightForWidth(width);
+        if (barHeight <= 0) barHeight = window.menuBar->sizeHint().height();
+        window.menuBar->setGeometry(0, 0, width, barHeight);
+    }
+    window.client->setGeometry(0, barHeight, width, std::max(0, window.frame->height() - barHeight));
+}
+
+void clientGeometryChanged(HWND handle) {
+    Window *w = findWindow(handle);
+    if (!w || !w->client || w->destroying) return;
+    const qreal ratio = pixelRatio(*w);
+    const QSize size(qRound(w->client->width() * ratio), qRound(w->client->height() * ratio));
+    if (w->sizeSent && size == w->clientSize) return;
+    if (size != w->clientSize) {
+        const QSize old = w->clientSize;
+        QImage image(size, QImage::Format_RGB32);
+        COLORREF color;
+        image.fill(classBrushColor(*w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
+                                              : QColor(Qt::white));
+        for (int y = 0; y < std::min(old.height(), size.height()); ++y)
+            std::copy_n(reinterpret_cast<const QRgb *>(w->image.constScanLine(y)), std::min(old.width(), size.width()),
+                        reinterpret_cast<QRgb *>(image.scanLine(y)));
+        w->image = std::move(image);
+        w->clientSize = size;
+        w->update &= QRegion(0, 0, size.width(), size.height());
+        // The class styles ask for the whole area when a dimension changes;
+        // otherwise only what the resize uncovered needs painting.
+        const bool whole = (w->classStyle & CS_HREDRAW && old.width() != size.width()) ||
+                           (w->classStyle & CS_VREDRAW && old.height() != size.height());
+        QRegion fresh(0, 0, size.width(), size.height());
+        if (!whole) fresh -= QRegion(0, 0, old.width(), old.height());
+        invalidateRegion(*w, fresh, true);
+    }
+    w->sizeSent = true;
+    callWindowProc(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width(), size.height()));
+}
+
+FrameWidget::FrameWidget(HWND window) : QWidget(nullptr), handle(window) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void FrameWidget::closeEvent(QCloseEvent *event) {
+    // The program decides: DefWindowProcA destroys the window on WM_CLOSE.
+    event->ignore();
+    if (Window *w = findWindow(handle); w && !w->destroying) SendMessageA(handle, WM_CLOSE, 0, 0);
+}
+
+void FrameWidget::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (Window *w = findWindow(handle)) {
+        layoutFrame(*w);
+        clientGeometryChanged(handle);
+    }
+}
+
+bool FrameWidget::event(QEvent *event) {
+    bool result = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange: {
+        // Once the window system tells its frame, keep the outer size the program asked for.
+        Window *w = findWindow(handle);
+        if (!w || !windowSystemReportsFrame() || !isVisible() || isMinimized() || isMaximized() || isFullScreen())
+            break;
+        const QRect outer = frameGeometry(), inner = geometry();
+        const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom());
+        if (margins == w->frameMargins) break;
+        w->frameMargins = margins;
+        const qreal ratio = devicePixelRatioF();
+        const QSize logical(qRound(w->outerSize.width() / ratio) - margins.left() - margins.right(),
+                            qRound(w->outerSize.height() / ratio) - margins.top() - margins.bottom());
+        if (logical.isValid() && logical != size()) resize(logical);
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+ClientWidget::ClientWidget(HWND window, QWidget *parent) : QWidget(parent), handle(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClientWidget::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    clientGeometryChanged(handle);
+}
+
+}  // namespace winapi
+
+using namespace winapi;
+
+/* Registers a window class under its name (case does not matter); 0 when the
+ * name is taken or the class has no name or procedure. */
+ATOM WINAPI RegisterClassA(const WNDCLASSA *windowClass) {
+    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
+        IS_INTRESOURCE(windowClass->lpszClassName))
+        return 0;
+    Registry &r = registry();
+    std::string key = classKey(windowClass->lpszClassName);
+    if (r.classes.count(key)) return 0;
+    WindowClass c;
+    c.style = windowClass->style;
+    c.procedure = windowClass->lpfnWndProc;
+    c.instance = windowClass->hInstance;
+    c.icon = windowClass->hIcon;
+    c.background = windowClass->hbrBackground;
+    if (LPCSTR menu = windowClass->lpszMenuName) {
+        c.hasMenu = true;
+        c.menuIsNumber = IS_INTRESOURCE(menu);
+        if (c.menuIsNumber)
+            c.menuNumber = LOWORD(reinterpret_cast<ULONG_PTR>(menu));
+        else
+            c.menuName = menu;
+    }
+    c.atom = r.nextAtom++;
+    ATOM atom = c.atom;
+    r.classes.emplace(key, std::move(c));
+    return atom;
+}
+
+/* Creates a top-level window of a registered class: WM_CREATE (lParam 0)
+ * before it returns, then WM_SIZE with the client size. The size includes
+ * frame, caption and menu bar; a window system that tells its frame gets the
+ * outer size asked for once the window shows. NULL when the class is unknown
+ * or WM_CREATE answers -1. */
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND, HMENU, HINSTANCE, LPVOID) {
+    ensureApplication();
+    const WindowClass *c = findClass(className);
+    if (!c) return nullptr;
+    hookSessionManagement();
+    Registry &r = registry();
+    HWND handle = reinterpret_cast<HWND>(r.nextHandle);
+    r.nextHandle += 4;
+
+    auto owned = std::make_unique<Window>();
+    Window &w = *owned;
+    w.handle = handle;
+    w.className = className && !IS_INTRESOURCE(className) ? className : "";
+    w.classStyle = c->style;
+    w.procedure = c->procedure;
+    w.background = c->background;
+    w.style = style & ~WS_VISIBLE;
+    r.windows.emplace(handle, std::move(owned));
+
+    w.frame = new FrameWidget(handle);
+    w.frame->setWindowTitle(QString::fromUtf8(windowName ? windowName : ""));
+    if (IconObject *icon = iconObject(c->icon)) w.frame->setWindowIcon(icon->icon());
+    if (c->hasMenu) {
+        auto *bar = new QMenuBar(w.frame);
+        bar->setNativeMenuBar(false);  // part of the window, as the outer size assumes
+        w.menu = createMenuBar(handle, c->menuIsNumber ? MAKEINTRESOURCEA(c->menuNumber) : c->menuName.c_str(), bar);
+        if (w.menu)
+            w.menuBar = bar;
+        else
+            delete bar;
+    }
+    w.client = new ClientWidget(handle, w.frame);
+    w.frame->setFocusProxy(w.client);
+
+    const qreal ratio = w.frame->devicePixelRatioF();
+    if (width == CW_USEDEFAULT || height == CW_USEDEFAULT) {
+        width = 640;
+        height = 480;
+    }
+    w.outerSize = QSize(std::max(width, 0), std::max(height, 0));
+    w.frameMargins = kAssumedFrame;
+    const QSize logical(std::max(0, qRound(width / ratio) - kAssumedFrame.left() - kAssumedFrame.right()),
+                        std::max(0, qRound(height / ratio) - kAssumedFrame.top() - kAssumedFrame.bottom()));
+    w.frame->resize(logical);
+    if (x != CW_USEDEFAULT) w.frame->move(qRound(x / ratio), qRound(y / ratio));
+    layoutFrame(w);
+
+    // The client size is known in WM_CREATE; WM_SIZE follows it.
+    w.clientSize = QSize(qRound(w.client->width() * ratio), qRound(w.client->height() * ratio));
+    w.image = QImage(w.clientSize, QImage::Format_RGB32);
+    COLORREF color;
+    w.image.fill(classBrushColor(w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
+                                           : QColor(Qt::white));
+    invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
+
+    if (callWindowProc(handle, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (!findWindow(handle)) return nullptr;
+    clientGeometryChanged(handle);
+    if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+    return findWindow(handle) ? handle : nullptr;
+}
+
+/* Shows (normal, minimised, maximised) or hides the window; whether it was visible before. */
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    Window *w = findWindow(window);
+    if (!w || !w->frame) return FALSE;
+    const BOOL wasVisible = w->visible;
+    switch (command) {
+    case SW_HIDE:
+        w->visible = false;
+        w->style &= ~WS_VISIBLE;
+        w->frame->hide();
+        return wasVisible;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        w->frame->showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        w->frame->showMaximized();
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        w->frame->showNormal();
+        break;
+    default:
+        w->frame->show();
+        break;
+    }
+    if ((w = findWindow(window))) {
+        w->visible = true;
+        w->style |= WS_VISIBLE;
+        if (w->client && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE)
+            w->client->setFocus();
+    }
+    return wasVisible;
+}
+
+/* The client area's size in device pixels, with left and top 0. */
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+    Window *w = findWindow(window);
+    if (!w || !rect) return FALSE;
+    *rect = RECT{0, 0, w->clientSize.width(), w->clientSize.height()};
+    return TRUE;
+}
+
+/* Sleeps in Qt's event loop until a message is posted (for the window, or any
+ * with NULL; first and last 0 take every message); 0 once it takes WM_QUIT. */
+BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT first, UINT last) {
+    if (!message) return -1;
+    if (window && !findWindow(window)) return -1;
+    ensureApplication();
+    Registry &r = registry();
+    auto matches = [&](const MSG &m) {
+        if (window && m.hwnd != window) return false;
+        if ((first || last) && (m.message < first || m.message > last)) return false;
+        return true;
+    };
+    for (;;) {
+        auto it = std::find_if(r.queue.begin(), r.queue.end(), matches);
+        if (it != r.queue.end()) {
+            *message = *it;
+            r.queue.erase(it);
+            return TRUE;
+        }
+        // WM_QUIT comes once everything posted before it has been taken.
+        if (r.quitPending) {
+            r.quitPending = false;
+            *message = MSG{nullptr, WM_QUIT, WPARAM(r.quitCode), 0, messageTime(), {0, 0}};
+            return FALSE;
+        }
+        QEventLoop loop;
+        QEventLoop *outer = r.waiting;
+        r.waiting = &loop;
+        loop.exec(QEventLoop::WaitForMoreEvents);
+        r.waiting = outer;
+    }
+}
+
+/* Key messages need no translation here; returns whether the message is a key message. */
+BOOL WINAPI TranslateMessage(const MSG *message) {
+    if (!message) return FALSE;
+    switch (message->message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+/* Hands a posted message to its window's procedure (WM_TIMER with a callback
+ * in lParam to the callback) and returns the result; 0 for a dead window. */
+LRESULT WINAPI DispatchMessageA(const MSG *message) {
+    if (!message) return 0;
+    if (message->message == WM_TIMER && message->lParam) {
+        auto callback = reinterpret_cast<TIMERPROC>(message->lParam);
+        callback(message->hwnd, WM_TIMER, message->wParam, messageTime());
+        return 0;
+    }
+    if (!message->hwnd) return 0;
+    return callWindowProc(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+/* The default handling: WM_CLOSE destroys the window, WM_ERASEBKGND fills the
+ * update region with the class brush, WM_PAINT validates, WM_QUERYENDSESSION
+ * agrees; the rest does nothing and returns 0. */
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    Window *w = findWindow(window);
+    if (!w) return 0;
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_ERASEBKGND: {
+        COLORREF color;
+        if (!classBrushColor(*w, color)) return 0;
+        fillClip(reinterpret_cast<HDC>(wParam), color);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (BeginPaint(window, &paint)) EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_QUERYENDSESSION:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+/* Hides the window, sends WM_DESTROY, kills its timers and menu and removes it;
+ * FALSE when it is no window (or is being destroyed already). */
+BOOL WINAPI DestroyWindow(HWND window) {
+    Window *w = findWindow(window);
+    if (!w || w->destroying) return FALSE;
+    w->destroying = true;
+    w->visible = false;
+    QPointer<FrameWidget> frame = w->frame;
+    if (frame) frame->hide();
+    callWindowProc(window, WM_DESTROY, 0, 0);
+    killWindowTimers(window);
+    if ((w = findWindow(window))) {
+        destroyMenu(w->menu);
+        w->menu = nullptr;
+    }
+    registry().windows.erase(window);
+    // Qt may be inside one of the window's own handlers (a menu, the close button).
+    if (frame) frame->deleteLater();
+    return TRUE;
+}
+
+/* Posts WM_QUIT with the exit code as its wParam; GetMessageA takes it after
+ * the messages posted before. */
+void WINAPI PostQuitMessage(int exitCode) {
+    Registry &r = registry();
+    r.quitPending = true;
+    r.quitCode = exitCode;
+    wakeMessageLoop();
+}
+
+/* Calls the window procedure and returns its result only after it has run
+ * (re-entrant: a window may send to itself); 0 for a dead window. */
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return callWindowProc(window, message, wParam, lParam);
+}
+
+/* Queues a message for GetMessageA (NULL: a message of the thread) and wakes
+ * it; FALSE for a dead window. */
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !findWindow(window)) return FALSE;
+    QPoint cursor = QCursor::pos();
+    registry().queue.push_back(MSG{window, message, wParam, lParam, messageTime(), {cursor.x(), cursor.y()}});
+    wakeMessageLoop();
+    return TRUE;
+}
+
+namespace winapi {
+
+// For tests: what a session end would ask, without Qt's session manager.
+bool queryEndSession() { return askEndSession(); }
+
+void resetWindows() {
+    Registry &r = registry();
+    for (HWND window : liveWindows()) DestroyWindow(window);
+    r.classes.clear();
+    r.queue.clear();
+    r.quitPending = false;
+    r.quitCode = 0;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace winapi

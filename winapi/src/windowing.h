@@ -1,0 +1,132 @@
+// What the window, painting, GDI, timer, input and menu files share: the
+// window record, the Qt widgets behind a window, and the calls between them.
+#pragma once
+
+#include <QImage>
+#include <QMargins>
+#include <QPointer>
+#include <QRegion>
+#include <QSize>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+class QMenuBar;
+
+namespace winapi {
+
+class FrameWidget;
+class ClientWidget;
+
+// One window of the window table. Client coordinates, the retained image and
+// the update region are in device pixels.
+struct Window {
+    HWND handle = nullptr;
+    std::string className;
+    UINT classStyle = 0;
+    WNDPROC procedure = nullptr;
+    HBRUSH background = nullptr;
+    DWORD style = 0;
+
+    QPointer<FrameWidget> frame;  // the Qt top-level; deleted (later) by DestroyWindow
+    ClientWidget *client = nullptr;
+    QMenuBar *menuBar = nullptr;
+    HMENU menu = nullptr;
+
+    QSize outerSize;           // frame, caption and menu included, as created
+    QMargins frameMargins;     // the window system's frame, as last seen
+    QSize clientSize;          // device pixels, as last told by WM_SIZE
+    bool sizeSent = false;
+    bool visible = false;      // shown by ShowWindow and not hidden since
+    bool destroying = false;
+
+    QImage image;              // what WM_PAINT drew, client size
+    QRegion update;            // the update region
+    bool erase = false;        // the update region is to be erased first
+    bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
+    bool painting = false;     // WM_PAINT is running
+    std::vector<RECT> invalidated;  // every InvalidateRect, for tests
+};
+
+// ---- window.cpp ----------------------------------------------------------------
+Window *findWindow(HWND window);
+std::vector<HWND> liveWindows();
+// The window procedure, called directly; 0 when the window is gone.
+LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Device pixels per logical pixel of the window's screen.
+qreal pixelRatio(const Window &window);
+// Re-reads the client widget's size: a changed size resizes the retained
+// image, invalidates as the class styles ask, and sends WM_SIZE.
+void clientGeometryChanged(HWND window);
+// Puts the menu bar and the client widget in place inside the top-level.
+void layoutFrame(Window &window);
+// Sends WM_QUERYENDSESSION to every window; false at the first that refuses.
+bool queryEndSession();
+// Destroys every window and forgets classes and posted messages.
+void resetWindows();
+
+// ---- paint.cpp -------------------------------------------------------------------
+// Adds to the update region and asks Qt for a repaint (not recorded for tests).
+void invalidateRegion(Window &window, const QRegion &region, bool erase);
+// Sends WM_PAINT when the window is visible and its update region not empty.
+void paintPending(HWND window);
+// Erase colour of the class background brush; false when there is none.
+bool classBrushColor(const Window &window, COLORREF &color);
+
+// ---- gdi.cpp ---------------------------------------------------------------------
+// A DC drawing into the window's retained image, clipped to the region,
+// with the black pen and white brush selected.
+HDC createWindowDC(HWND window, const QRegion &clip);
+void releaseWindowDC(HDC dc);
+// The window whose image the DC draws into; null for other DCs.
+HWND windowOfDC(HDC dc);
+// Fills the DC's clip region with a solid colour.
+void fillClip(HDC dc, COLORREF color);
+// The system colour (COLOR_APPWORKSPACE, ...).
+COLORREF systemColor(int index);
+
+// ---- timer.cpp -------------------------------------------------------------------
+void killWindowTimers(HWND window);
+void killAllTimers();
+
+// ---- menu.cpp ---------------------------------------------------------------------
+// Builds the window's menu bar from the menu resource; null when there is none.
+HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar);
+void destroyMenu(HMENU menu);
+
+// ---- input.cpp ---------------------------------------------------------------------
+void resetInput();
+
+// The top-level Qt window of a window: menu bar above, client widget below.
+// The close button asks the program (WM_CLOSE); only DestroyWindow closes it.
+class FrameWidget : public QWidget {
+public:
+    explicit FrameWidget(HWND window);
+    HWND handle;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+};
+
+// The client area: shows the retained image and turns Qt's input into messages.
+class ClientWidget : public QWidget {
+public:
+    ClientWidget(HWND window, QWidget *parent);
+    HWND handle;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;            // paint.cpp
+    void resizeEvent(QResizeEvent *event) override;          // window.cpp
+    void mousePressEvent(QMouseEvent *event) override;       // input.cpp
+    void mouseReleaseEvent(QMouseEvent *event) override;     // input.cpp
+    void mouseMoveEvent(QMouseEvent *event) override;        // input.cpp
+    void keyPressEvent(QKeyEvent *event) override;           // input.cpp
+    void keyReleaseEvent(QKeyEvent *event) override;         // input.cpp
+    bool focusNextPrevChild(bool next) override;             // input.cpp
+};
+
+}  // namespace winapi
