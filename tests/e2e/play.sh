@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Plays the game on a real X server with real input: a block dragged with the
+# mouse moves (and Save stores it), Solution 1 chosen from the menu plays to
+# its end, and Save then stores the final grid's position text.
+# Usage: play.sh GAME_BINARY
+set -euo pipefail
+game=$(readlink -f "$1")
+work=$(mktemp -d /tmp/ruvo-e2e-XXXXXX)
+display=""
+game_pid=""
+xvfb_pid=""
+
+cleanup() {
+    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -f "$work/shot.png" ]] && cp "$work/shot.png" "/tmp/ruvo-e2e-failure.png" && echo "screenshot: /tmp/ruvo-e2e-failure.png" >&2
+    exit 1
+}
+
+# A free display of our own.
+for n in $(seq 90 140); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    sleep 0.5
+    if kill -0 "$xvfb_pid" 2>/dev/null; then display=":$n"; break; fi
+done
+[[ -n "$display" ]] || fail "no X server could be started"
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+export XDG_CONFIG_HOME="$work/config"
+export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+export QT_QPA_PLATFORM=xcb
+registry="$XDG_CONFIG_HOME/ruvo/registry.reg"
+
+"$game" >"$work/game.log" 2>&1 &
+game_pid=$!
+
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | head -n 1 || true)
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window titled Ruvo appeared"
+sleep 0.5
+
+eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+winx=$X; winy=$Y
+
+# Finds the board in a screenshot of the window: the black frame's bounding
+# box is the board widened by a tenth of a cell on each side.
+locate_board() {
+    import -window "$window" "$work/shot.png"
+    # Black runs of 20 pixels or more are the frame and the block outlines;
+    # the menu's letters are shorter and drop out.
+    read -r left top right bottom < <(convert "$work/shot.png" -fill white +opaque black -negate \
+        -morphology Open Rectangle:20x1 -trim -format '%X %Y %w %h' info: | tr -d '+' |
+        awk '{print $1, $2, $1+$3, $2+$4}')
+    local width=$((right - left))
+    cell=$((width * 10 / 52))
+    originx=$((left + cell / 10))
+    originy=$((top + cell / 10))
+}
+
+# The screen point in the middle of a cell.
+cell_point() { echo "$((winx + originx + $1 * cell + cell / 2)) $((winy + originy + $2 * cell + cell / 2))"; }
+
+locate_board
+[[ $cell -ge 20 ]] || fail "the board was not found (cell $cell)"
+echo "board: cell $cell at ($originx, $originy)"
+
+# Drag block 1 (column 1, row 1) left into the free cell at column 0.
+read -r fromx fromy < <(cell_point 1 1)
+read -r tox toy < <(cell_point 0 1)
+xdotool mousemove "$fromx" "$fromy"
+sleep 0.2
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((fromx + (tox - fromx) * step / 8)) "$fromy"
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.3
+
+# Save: Game > Save.
+xdotool key --window "$window" alt+g
+sleep 0.3
+xdotool key s
+sleep 0.5
+[[ -f "$registry" ]] || fail "Save wrote no registry file"
+moved="0011011112111021302121123122031113213321"
+grep -qF "$moved" "$registry" || { cat "$registry" >&2; fail "the dragged block is not in the saved position"; }
+echo "drag: saved $moved"
+
+# Push: drag the key piece left; it pushes block 5 (and 2) one column.
+read -r fromx fromy < <(cell_point 4 1)
+read -r tox toy < <(cell_point 3 1)
+xdotool mousemove "$fromx" "$fromy"
+sleep 0.2
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((fromx + (tox - fromx) * step / 8)) "$fromy"
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.3
+xdotool key --window "$window" alt+g
+sleep 0.3
+xdotool key s
+sleep 0.5
+pushed="0011011102111021302111122122031113213321"
+grep -qF "$pushed" "$registry" || { cat "$registry" >&2; fail "the key piece did not push block 5"; }
+echo "push: saved $pushed"
+import -window "$window" "$work/shot.png"
+cp "$work/shot.png" /tmp/ruvo-e2e-after-push.png
+
+# Solution 1 from the ? menu: it installs the first start position (the
+# position is saved, so nothing is asked) and plays to the end.
+xdotool key --window "$window" alt+g
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key 1
+# 84 moves of 9 ticks at 10 ms: under 8 seconds when the timer keeps time.
+sleep 15
+# Save once the playback is over; its final grid is:
+#   07533 / 66544 / 66188 / ..299
+xdotool key --window "$window" alt+g
+sleep 0.3
+xdotool key s
+sleep 0.5
+final="0011221123113021312120120122101132213321"
+grep -qF "$final" "$registry" || { cat "$registry" >&2; import -window "$window" "$work/shot.png"; fail "the final grid of solution 1 was not saved"; }
+echo "solution 1: saved $final"
+import -window "$window" "$work/shot.png"
+cp "$work/shot.png" /tmp/ruvo-e2e-solution1.png
+
+# Exit: Game > Exit; the game ends with code 0.
+xdotool key --window "$window" alt+g
+sleep 0.3
+xdotool key e
+status=0
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$game_pid" || status=$?
+game_pid=""
+[[ $status -eq 0 ]] || fail "the game ended with code $status"
+echo "exit: code 0"
+echo "1 passed, 0 failed"
