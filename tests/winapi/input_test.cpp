@@ -1,0 +1,103 @@
+// Mouse and keyboard: messages only over the client area, the button state,
+// Alt turning keys into system keys, and the mouse's presence.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "src/windowing.h"
+#include "window_fixture.h"
+
+namespace {
+
+using Input = WindowTest;
+
+QWidget *clientOf(HWND window) { return winapi::findWindow(window)->client; }
+
+void mouse(HWND window, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *client = clientOf(window);
+    QMouseEvent event(type, QPointF(at), client->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QCoreApplication::sendEvent(client, &event);
+}
+
+void key(HWND window, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString &text = {}) {
+    QKeyEvent event(type, qtKey, modifiers, text);
+    QCoreApplication::sendEvent(clientOf(window), &event);
+}
+
+TEST_F(Input, MouseMessagesOnlyOverTheClientAreaWithTheButtonState) {
+    HWND window = shown();
+    RECT client;
+    GetClientRect(window, &client);
+    mouse(window, QEvent::MouseMove, {10, 20}, Qt::NoButton, Qt::NoButton);
+    mouse(window, QEvent::MouseButtonPress, {30, 40}, Qt::LeftButton, Qt::LeftButton);
+    mouse(window, QEvent::MouseMove, {31, 41}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    // Qt keeps sending to the pressed widget; without capture these are not delivered.
+    mouse(window, QEvent::MouseMove, {-3, 41}, Qt::NoButton, Qt::LeftButton);
+    mouse(window, QEvent::MouseMove, {31, int(client.bottom)}, Qt::NoButton, Qt::LeftButton);
+    mouse(window, QEvent::MouseButtonRelease, {int(client.right) + 5, 41}, Qt::LeftButton, Qt::NoButton);
+    mouse(window, QEvent::MouseButtonPress, {int(client.right) - 1, int(client.bottom) - 1}, Qt::LeftButton,
+          Qt::LeftButton);
+    mouse(window, QEvent::MouseButtonRelease, {5, 6}, Qt::LeftButton, Qt::NoButton);
+
+    std::vector<std::tuple<UINT, WPARAM, int, int>> got;
+    for (const Received &r : received)
+        if (r.message >= WM_MOUSEMOVE && r.message <= WM_MBUTTONUP)
+            got.emplace_back(r.message, r.wParam, LOWORD(r.lParam), HIWORD(r.lParam));
+    const int right = int(client.right) - 1, bottom = int(client.bottom) - 1;
+    EXPECT_EQ(got, (std::vector<std::tuple<UINT, WPARAM, int, int>>{
+                       {WM_MOUSEMOVE, 0, 10, 20},
+                       {WM_LBUTTONDOWN, MK_LBUTTON, 30, 40},
+                       {WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, 31, 41},
+                       {WM_LBUTTONDOWN, MK_LBUTTON, right, bottom},
+                       {WM_LBUTTONUP, 0, 5, 6},
+                   }));
+}
+
+TEST_F(Input, KeysAreKeyDownAndWithAltSystemKeys) {
+    struct Case {
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        UINT message;
+        WPARAM virtualKey;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, "a", WM_KEYDOWN, 'A'},
+        {Qt::Key_5, Qt::NoModifier, "5", WM_KEYDOWN, '5'},
+        {Qt::Key_Escape, Qt::NoModifier, "", WM_KEYDOWN, VK_ESCAPE},
+        {Qt::Key_Space, Qt::NoModifier, " ", WM_KEYDOWN, VK_SPACE},
+        {Qt::Key_Left, Qt::NoModifier, "", WM_KEYDOWN, VK_LEFT},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", WM_KEYDOWN, VK_TAB},
+        {Qt::Key_Comma, Qt::NoModifier, ",", WM_KEYDOWN, 0xBC},
+        {Qt::Key_Exclam, Qt::ShiftModifier, "!", WM_KEYDOWN, '1'},
+        {Qt::Key_S, Qt::AltModifier, "s", WM_SYSKEYDOWN, 'S'},
+        {Qt::Key_Alt, Qt::AltModifier, "", WM_SYSKEYDOWN, VK_MENU},
+        {Qt::Key_F10, Qt::NoModifier, "", WM_SYSKEYDOWN, VK_F10},
+    };
+    HWND window = shown();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.virtualKey);
+        received.clear();
+        key(window, QEvent::KeyPress, c.qtKey, c.modifiers, c.text);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].message, c.message);
+        EXPECT_EQ(received[0].wParam, c.virtualKey);
+        key(window, QEvent::KeyRelease, c.qtKey, c.modifiers, c.text);
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].message, c.message == WM_KEYDOWN ? UINT(WM_KEYUP) : UINT(WM_SYSKEYUP));
+    }
+}
+
+TEST_F(Input, MousePresenceCanBeDeniedForTestsAndResetRestoresIt) {
+    const int truthful = GetSystemMetrics(SM_MOUSEPRESENT);
+    EXPECT_TRUE(truthful == 0 || truthful == 1);
+    winapi::testing::setMousePresent(false);
+    EXPECT_EQ(GetSystemMetrics(SM_MOUSEPRESENT), 0);
+    winapi::testing::setMousePresent(true);
+    EXPECT_EQ(GetSystemMetrics(SM_MOUSEPRESENT), 1);
+    winapi::testing::reset();
+    EXPECT_EQ(GetSystemMetrics(SM_MOUSEPRESENT), truthful);
+}
+
+}  // namespace
