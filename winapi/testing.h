@@ -112,8 +112,9 @@ struct HelpViewerInfo {
 HelpViewerInfo helpViewer(HWND window);
 
 // ---- Everything ----------------------------------------------------------
-// Destroys every window, kills all timers, drops posted messages and scripts,
-// and restores the mouse; for a clean start between tests.
+// Destroys every window, forgets the window classes, kills all timers, drops
+// posted messages and scripts, and restores the mouse; for a clean start
+// between tests.
 void reset();
 
 }  // namespace winapi::testing
