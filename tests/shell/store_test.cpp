@@ -57,7 +57,7 @@ TEST_F(Store, SaveThenLoadRoundTrip) {
 }
 
 TEST_F(Store, WrongLengthsFallBackToSetup1) {
-    for (const std::string text : {std::string(setup2Text).substr(0, 39), std::string(setup2Text) + "1",
+    for (const std::string &text : {std::string(setup2Text).substr(0, 39), std::string(setup2Text) + "1",
                                    std::string(79, '1'), std::string(120, '1'), std::string()}) {
         store(text);
         open();
