@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs the sample on its own Xvfb, clicks into its client area with xdotool
+# and checks that the message box comes up; then closes box and window.
+# With SAMPLE_SHOT=FILE the screen with the box open is saved there.
+#
+# Usage: run.sh SAMPLE_PROGRAM
+set -euo pipefail
+sample=$1
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "sample: $tool is missing (tools/setup installs it)" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d /tmp/winapi-sample-XXXXXX)
+xvfb_pid=
+sample_pid=
+cleanup() {
+  [[ -n $sample_pid ]] && kill "$sample_pid" 2>/dev/null && wait "$sample_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $scratch/display ]] && break
+  sleep 0.1
+done
+[[ -s $scratch/display ]] || { echo "sample: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$scratch/display")
+export QT_QPA_PLATFORM=xcb
+
+"$sample" >"$scratch/sample.log" 2>&1 &
+sample_pid=$!
+
+# xdotool's --sync waits for ever; bound every wait ourselves.
+find_window() {
+  for _ in $(seq 100); do
+    if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $id ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+window=$(find_window Sample) || { echo "sample: no window appeared" >&2; cat "$scratch/sample.log" >&2; exit 1; }
+sleep 0.5
+# Into the client area, below the frame's top line.
+xdotool mousemove --window "$window" 120 120 click 1
+box=$(find_window Clicked) || { echo "sample: the click showed no message box" >&2; cat "$scratch/sample.log" >&2; exit 1; }
+if [[ -n ${SAMPLE_SHOT:-} ]]; then
+  sleep 0.5
+  import -window root "$SAMPLE_SHOT"
+fi
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Clicked$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+if xdotool search --onlyvisible --name '^Clicked$' >/dev/null 2>&1; then
+  echo "sample: the message box did not close on Return" >&2
+  exit 1
+fi
+# Esc asks the window to close: WM_CLOSE, DestroyWindow, WM_DESTROY, the quit message.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 50); do
+  kill -0 "$sample_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$sample_pid" 2>/dev/null; then
+  echo "sample: the program did not end after its window was closed" >&2
+  exit 1
+fi
+wait "$sample_pid"
+status=$?
+sample_pid=
+echo "sample: window, click, message box and exit all as expected"
+exit $status
