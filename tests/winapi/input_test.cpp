@@ -13,10 +13,13 @@ using Input = WindowTest;
 
 QWidget *clientOf(HWND window) { return winapi::findWindow(window)->client; }
 
+// A mouse event at the centre of the device pixel; Qt's positions are logical.
 void mouse(HWND window, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget *client = clientOf(window);
-    QMouseEvent event(type, QPointF(at), client->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    const qreal ratio = client->devicePixelRatioF();
+    const QPointF logical((at.x() + 0.5) / ratio, (at.y() + 0.5) / ratio);
+    QMouseEvent event(type, logical, client->mapToGlobal(logical), button, buttons, modifiers);
     QCoreApplication::sendEvent(client, &event);
 }
 
