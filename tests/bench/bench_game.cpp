@@ -1,0 +1,185 @@
+// Benchmarks of the game's window, offscreen: a drag step with its repaint
+// against a repaint of the whole client area, a playback tick, and start-up to
+// the first complete paint; plus the share of the client area a drag step
+// repaints. Run: build/linux/ruvo_bench (not part of the tests).
+#include <benchmark/benchmark.h>
+#include <windows.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QRegion>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/player.h"
+#include "model/board.h"
+#include "resource.h"
+#include "shell/mainwindow.h"
+#include "testing.h"
+
+namespace {
+
+// The client sizes measured: 0 keeps the size the game's window gets.
+struct ClientSize {
+    int width;
+    int height;
+};
+const ClientSize clientSizes[] = {{0, 0}, {1200, 1000}};
+
+// The main window as the game creates it, at the size asked for, painted.
+class GameWindow {
+public:
+    explicit GameWindow(ClientSize size) {
+        std::fill(std::begin(Board), std::end(Board), Piece{});
+        modified = 1;
+        solved = 0;
+        demoState = DemoState{};
+        dragState = DragState{};
+        boardGeometry = BoardGeometry{};
+        window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
+        if (size.width) winapi::testing::setClientSize(window, size.width, size.height);
+        UpdateWindow(window);
+        winapi::testing::processEvents();
+        GetClientRect(window, &client);
+    }
+    ~GameWindow() {
+        winapi::testing::clearScript();
+        DestroyWindow(window);
+        winapi::testing::reset();
+    }
+    GameWindow(const GameWindow &) = delete;
+    GameWindow &operator=(const GameWindow &) = delete;
+
+    std::string label() const { return std::to_string(client.right) + "x" + std::to_string(client.bottom); }
+
+    HWND window;
+    RECT client;
+};
+
+// A drag that draws its chain at a new offset at every step, pulling the block
+// left by 1 to half a cell and back so that it never jumps a cell. In the
+// first start position block 1 goes alone; the key piece pushes three blocks.
+class Drag {
+public:
+    explicit Drag(int block) : block_(block), range_(std::max(1, boardGeometry.cellWidth / 2)) {}
+    void step(HWND window) {
+        int dx = -(1 + (step_ % range_));
+        ++step_;
+        Board[block_].dragBy(window, dx, 0);
+        UpdateWindow(window);
+    }
+
+private:
+    int block_;
+    int range_;
+    int step_ = 0;
+};
+const int aloneBlock = 1;
+const int keyPiece = 6;
+
+// The share of the client area that the rectangles cover (overlaps counted once).
+double coveredShare(const std::vector<RECT> &rects, const RECT &client) {
+    QRegion covered;
+    for (const RECT &r : rects) covered += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    covered &= QRect(0, 0, client.right, client.bottom);
+    double area = 0;
+    for (const QRect &r : covered) area += double(r.width()) * r.height();
+    return area / (double(client.right) * client.bottom);
+}
+
+void BM_DragStep(benchmark::State &state) {
+    GameWindow game(clientSizes[state.range(0)]);
+    Drag drag(state.range(1) == 1 ? aloneBlock : keyPiece);
+    for (auto _ : state) drag.step(game.window);
+
+    // Outside the timing: what one step invalidates, on average.
+    const int samples = 200;
+    double share = 0;
+    for (int i = 0; i < samples; ++i) {
+        winapi::testing::clearInvalidatedRects(game.window);
+        drag.step(game.window);
+        share += coveredShare(winapi::testing::invalidatedRects(game.window), game.client);
+    }
+    state.counters["repainted_share"] = share / samples;
+    state.SetLabel(game.label() + (state.range(1) == 1 ? ", one block" : ", key piece and three blocks"));
+}
+
+void BM_FullRepaint(benchmark::State &state) {
+    GameWindow game(clientSizes[state.range(0)]);
+    Drag drag(keyPiece);
+    drag.step(game.window);  // the chain displaced, as during a drag
+    for (auto _ : state) {
+        InvalidateRect(game.window, NULL, TRUE);
+        UpdateWindow(game.window);
+    }
+    winapi::testing::clearInvalidatedRects(game.window);
+    InvalidateRect(game.window, NULL, TRUE);
+    state.counters["repainted_share"] = coveredShare(winapi::testing::invalidatedRects(game.window), game.client);
+    state.SetLabel(game.label());
+}
+
+void BM_PlaybackTick(benchmark::State &state) {
+    GameWindow game(clientSizes[state.range(0)]);
+    long ticks = 0;
+    for (auto _ : state) {
+        if (!demoState.running) {
+            state.PauseTiming();
+            // The playback ended (or has not begun): start solution 1 afresh.
+            setModified(game.window, 0);
+            SendMessageA(game.window, WM_COMMAND, IDM_SOLUTION1, 0);
+            state.ResumeTiming();
+        }
+        SendMessageA(game.window, WM_TIMER, 1, 0);
+        ++ticks;
+    }
+    if (!demoState.running && ticks < 84 * 9) state.SkipWithError("the playback did not start");
+    state.SetLabel(game.label());
+}
+
+void BM_StartUp(benchmark::State &state) {
+    for (auto _ : state) {
+        std::fill(std::begin(Board), std::end(Board), Piece{});
+        modified = 1;
+        HWND window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
+        UpdateWindow(window);
+        DestroyWindow(window);
+        // The window's widgets are deleted later, from the event loop.
+        winapi::testing::processEvents();
+    }
+}
+
+}  // namespace
+
+// Arguments: the client size (index into clientSizes) and the blocks moving.
+BENCHMARK(BM_DragStep)->ArgsProduct({{0, 1}, {1, 4}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaybackTick)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "C.UTF-8", 1);
+    // A registry of its own, with no saved position: every start installs
+    // the first start position.
+    char folder[] = "/tmp/ruvo-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    setenv("XDG_CONFIG_HOME", folder, 1);
+
+    benchmark::Initialize(&argc, argv);
+    winapi::testing::init(argc, argv);
+    winapi::testing::onUnexpectedBox([](const std::string &what) {
+        fprintf(stderr, "ruvo_bench: unexpected box: %s\n", what.c_str());
+        abort();
+    });
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    winapi::testing::reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}
