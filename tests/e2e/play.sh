@@ -77,50 +77,47 @@ locate_board
 [[ $cell -ge 20 ]] || fail "the board was not found (cell $cell)"
 echo "board: cell $cell at ($originx, $originy)"
 
-# Drag block 1 (column 1, row 1) left into the free cell at column 0.
-read -r fromx fromy < <(cell_point 1 1)
-read -r tox toy < <(cell_point 0 1)
-xdotool mousemove "$fromx" "$fromy"
-sleep 0.2
-xdotool mousedown 1
-for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $((fromx + (tox - fromx) * step / 8)) "$fromy"
-    sleep 0.05
-done
-xdotool mouseup 1
-sleep 0.3
+# Drags the block in cell (col, row) to cell (col2, row2) as a hand would,
+# in small steps with the button held.
+drag() {
+    local fromx fromy tox toy step
+    read -r fromx fromy < <(cell_point "$1" "$2")
+    read -r tox toy < <(cell_point "$3" "$4")
+    xdotool mousemove "$fromx" "$fromy"
+    sleep 0.2
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((fromx + (tox - fromx) * step / 8)) $((fromy + (toy - fromy) * step / 8))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+}
 
-# Save: Game > Save.
-xdotool key --window "$window" alt+g
-sleep 0.3
-xdotool key s
-sleep 0.5
-[[ -f "$registry" ]] || fail "Save wrote no registry file"
-moved="0011011112111021302121123122031113213321"
-grep -qF "$moved" "$registry" || { cat "$registry" >&2; fail "the dragged block is not in the saved position"; }
-echo "drag: saved $moved"
+# Chooses Game > Save from the keyboard.
+save() {
+    xdotool key --window "$window" alt+g
+    sleep 0.3
+    xdotool key s
+    sleep 0.5
+}
 
-# Push: drag the key piece left; it pushes block 5 (and 2) one column.
-read -r fromx fromy < <(cell_point 4 1)
-read -r tox toy < <(cell_point 3 1)
-xdotool mousemove "$fromx" "$fromy"
-sleep 0.2
-xdotool mousedown 1
-for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $((fromx + (tox - fromx) * step / 8)) "$fromy"
-    sleep 0.05
-done
-xdotool mouseup 1
-sleep 0.3
-xdotool key --window "$window" alt+g
-sleep 0.3
-xdotool key s
-sleep 0.5
-pushed="0011011102111021302111122122031113213321"
-grep -qF "$pushed" "$registry" || { cat "$registry" >&2; fail "the key piece did not push block 5"; }
-echo "push: saved $pushed"
-import -window "$window" "$work/shot.png"
-cp "$work/shot.png" /tmp/ruvo-e2e-after-push.png
+# Fails unless the registry holds the position text.
+expect_saved() {
+    [[ -f "$registry" ]] || fail "Save wrote no registry file ($2)"
+    grep -qF "$1" "$registry" || { cat "$registry" >&2; fail "$2"; }
+    echo "saved $1"
+}
+
+# Block 1 (column 1, row 1) goes left into the free cell at column 0.
+drag 1 1 0 1
+save
+expect_saved "0011011112111021302121123122031113213321" "the dragged block is not in the saved position"
+
+# The key piece goes left and pushes block 5, which pushes block 2.
+drag 4 1 3 1
+save
+expect_saved "0011011102111021302111122122031113213321" "the key piece did not push block 5"
 
 # Solution 1 from the ? menu: it installs the first start position (the
 # position is saved, so nothing is asked) and plays to the end.
@@ -133,15 +130,8 @@ xdotool key 1
 sleep 15
 # Save once the playback is over; its final grid is:
 #   07533 / 66544 / 66188 / ..299
-xdotool key --window "$window" alt+g
-sleep 0.3
-xdotool key s
-sleep 0.5
-final="0011221123113021312120120122101132213321"
-grep -qF "$final" "$registry" || { cat "$registry" >&2; import -window "$window" "$work/shot.png"; fail "the final grid of solution 1 was not saved"; }
-echo "solution 1: saved $final"
-import -window "$window" "$work/shot.png"
-cp "$work/shot.png" /tmp/ruvo-e2e-solution1.png
+save
+expect_saved "0011221123113021312120120122101132213321" "the final grid of solution 1 was not saved"
 
 # Exit: Game > Exit; the game ends with code 0.
 xdotool key --window "$window" alt+g
