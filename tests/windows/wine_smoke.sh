@@ -129,11 +129,17 @@ while [[ "$(window_picture)" == "$before" ]]; do
     sleep 0.2
 done
 say "playback started"
+# The end: three seconds without a change (a move changes the picture every
+# 10 ms tick).
 deadline=$((SECONDS + 120))
 last=$(window_picture)
-while sleep 1.5; now=$(window_picture); [[ "$now" != "$last" ]]; do
+still=0
+while ((still < 3)); do
     ((SECONDS < deadline)) || fail "the playback did not come to an end within 120 s"
     kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended during the playback"
+    sleep 1
+    now=$(window_picture)
+    if [[ "$now" == "$last" ]]; then ((still += 1)); else still=0; fi
     last=$now
 done
 say "playback ended"
