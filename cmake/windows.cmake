@@ -16,24 +16,13 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} --preprocessor=${CMAKE_C_COMPILER} --prepr
 
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wall> $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>)
 
-set(RUVO_RESOURCE_SCRIPT ${CMAKE_SOURCE_DIR}/res/ruvo.rc)
-
-if(EXISTS ${CMAKE_SOURCE_DIR}/shell/mainwindow.cpp AND EXISTS ${RUVO_RESOURCE_SCRIPT})
-  # One file that runs by itself: GUI subsystem (WinMain, no console), the C
-  # and C++ run-times linked in, only system DLLs imported.
-  add_executable(ruvo WIN32 ${RUVO_PROGRAM_SOURCES} ${RUVO_RESOURCE_SCRIPT})
-  target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
-  target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++)
-  target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 kernel32)
-  set_target_properties(ruvo PROPERTIES
-    OUTPUT_NAME ruvo
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-else()
-  # The program is not complete yet: compile what exists, so that every
-  # source is still checked against the real headers.
-  add_library(ruvo_core STATIC ${RUVO_PROGRAM_SOURCES})
-  target_include_directories(ruvo_core PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
-endif()
+# One file that runs by itself: GUI subsystem (WinMain, no console), the C
+# and C++ run-times linked in, only system DLLs imported.
+add_executable(ruvo WIN32 ${RUVO_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/res/ruvo.rc)
+target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
+target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 kernel32)
+set_target_properties(ruvo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 include(CTest)
 if(BUILD_TESTING)
