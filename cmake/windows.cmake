@@ -23,6 +23,8 @@ target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/
 target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 kernel32)
 set_target_properties(ruvo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Installed, ruvo.exe stands beside its help/ folder.
+install(TARGETS ruvo RUNTIME DESTINATION .)
 
 include(CTest)
 if(BUILD_TESTING)
