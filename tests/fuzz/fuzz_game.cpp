@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "demo/player.h"
@@ -161,6 +162,13 @@ bool sendEvent(HWND window, Input &in) {
     return winapi::testing::windowExists(window) && withinBudget(window);
 }
 
+std::string configFolder;
+
+void removeConfigFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(configFolder, ignored);
+}
+
 // The program's state as a fresh start of the game has it.
 void resetProgram() {
     std::fill(std::begin(Board), std::end(Board), Piece{});
@@ -186,6 +194,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     if (!config) config = mkdtemp(fallback);
     if (!config) abort();
     setenv("XDG_CONFIG_HOME", config, 1);
+    configFolder = config;
+    atexit(removeConfigFolder);
     winapi::testing::init(*argc, *argv);
     // Boxes are answered from the input; one the input did not answer takes
     // its dismiss button, and an answer the box has no button for is taken
