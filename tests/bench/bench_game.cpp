@@ -123,7 +123,6 @@ void BM_FullRepaint(benchmark::State &state) {
 
 void BM_PlaybackTick(benchmark::State &state) {
     GameWindow game(clientSizes[state.range(0)]);
-    long ticks = 0;
     for (auto _ : state) {
         if (!demoState.running) {
             state.PauseTiming();
@@ -131,11 +130,13 @@ void BM_PlaybackTick(benchmark::State &state) {
             setModified(game.window, 0);
             SendMessageA(game.window, WM_COMMAND, IDM_SOLUTION1, 0);
             state.ResumeTiming();
+            if (!demoState.running) {
+                state.SkipWithError("Solution 1 did not start the playback");
+                break;
+            }
         }
         SendMessageA(game.window, WM_TIMER, 1, 0);
-        ++ticks;
     }
-    if (!demoState.running && ticks < 84 * 9) state.SkipWithError("the playback did not start");
     state.SetLabel(game.label());
 }
 
