@@ -150,10 +150,18 @@ public:
 
     void fill(const QRect &area, QRgb color) {
         if (area.isEmpty()) return;
+        const bool mono = image_->format() == QImage::Format_Mono;
         for (const QRect &clip : clipRects()) {
             const QRect part = area & clip;
-            for (int y = part.top(); y <= part.bottom(); ++y)
-                for (int x = part.left(); x <= part.right(); ++x) set(x, y, color);
+            if (part.isEmpty()) continue;
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                if (mono) {
+                    for (int x = part.left(); x <= part.right(); ++x) set(x, y, color);
+                } else {
+                    QRgb *line = reinterpret_cast<QRgb *>(image_->scanLine(y));
+                    std::fill(line + part.left(), line + part.right() + 1, color | 0xff000000u);
+                }
+            }
         }
     }
 
@@ -235,8 +243,10 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
 
 // The colour of a source pixel; a 1-bit picture gives black for 0, white for 1.
 QRgb sourcePixel(const QImage &image, int x, int y) {
-    if (image.format() == QImage::Format_Mono) return image.pixelIndex(x, y) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-    return image.pixel(x, y);
+    const uchar *line = image.constScanLine(y);
+    if (image.format() == QImage::Format_Mono)  // most significant bit first
+        return (line[x >> 3] >> (7 - (x & 7))) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    return reinterpret_cast<const QRgb *>(line)[x];
 }
 
 // The source pixels [first, last) that land on each destination pixel along
@@ -472,20 +482,29 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     if (!from.valid() || !to.valid()) return FALSE;
     const QImage image = from.image();  // a copy: source and destination may be one image
     const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
-    for (int dy = 0; dy < height; ++dy) {
-        for (int dx = 0; dx < width; ++dx) {
-            if (!to.drawable(x + dx, y + dy)) continue;
-            QRgb value = 0xffffffffu;
-            bool any = false;
-            for (int sy = rows[size_t(dy)].first; sy < rows[size_t(dy)].second; ++sy) {
-                for (int sx = columns[size_t(dx)].first; sx < columns[size_t(dx)].second; ++sx) {
-                    const int px = sourceX + sx, py = sourceY + sy;
-                    if (!image.rect().contains(px, py)) continue;
-                    value &= sourcePixel(image, px, py);
-                    any = true;
+    const QRect sourceBounds = image.rect();
+    const QRect target(x, y, width, height);
+    // Row by row within each clip rectangle, so the clip is tested once per
+    // rectangle rather than once per pixel.
+    for (const QRect &clip : to.clipRects()) {
+        const QRect part = target & clip;
+        if (part.isEmpty()) continue;
+        for (int py = part.top(); py <= part.bottom(); ++py) {
+            const auto [firstRow, lastRow] = rows[size_t(py - y)];
+            for (int px = part.left(); px <= part.right(); ++px) {
+                const auto [firstColumn, lastColumn] = columns[size_t(px - x)];
+                QRgb value = 0xffffffffu;
+                bool any = false;
+                for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
+                    if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
+                    for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
+                        if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
+                        value &= sourcePixel(image, sx, sy);
+                        any = true;
+                    }
                 }
+                if (any) to.set(px, py, value);
             }
-            if (any) to.set(x + dx, y + dy, value);
         }
     }
     return TRUE;
