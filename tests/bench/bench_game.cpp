@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
@@ -33,12 +34,7 @@ const ClientSize clientSizes[] = {{0, 0}, {1200, 1000}};
 class GameWindow {
 public:
     explicit GameWindow(ClientSize size) {
-        std::fill(std::begin(Board), std::end(Board), Piece{});
-        modified = 1;
-        solved = 0;
-        demoState = DemoState{};
-        dragState = DragState{};
-        boardGeometry = BoardGeometry{};
+        resetProgram();
         window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
         if (size.width) winapi::testing::setClientSize(window, size.width, size.height);
         UpdateWindow(window);

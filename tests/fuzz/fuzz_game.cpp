@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
@@ -167,16 +168,6 @@ std::string configFolder;
 void removeConfigFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(configFolder, ignored);
-}
-
-// The program's state as a fresh start of the game has it.
-void resetProgram() {
-    std::fill(std::begin(Board), std::end(Board), Piece{});
-    modified = 1;
-    solved = 0;
-    demoState = DemoState{};
-    dragState = DragState{};
-    boardGeometry = BoardGeometry{};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
@@ -43,14 +44,7 @@ protected:
     static constexpr int clientWidth = 292;
     static constexpr int clientHeight = 254;
 
-    void SetUp() override {
-        std::fill(std::begin(Board), std::end(Board), Piece{});
-        modified = 1;
-        solved = 0;
-        demoState = DemoState{};
-        dragState = DragState{};
-        boardGeometry = BoardGeometry{};
-    }
+    void SetUp() override { resetProgram(); }
 
     void TearDown() override {
         if (window) {
