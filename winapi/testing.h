@@ -84,6 +84,14 @@ QImage clientImage(HWND window);
 // clear (a NULL rectangle is recorded as the whole client area).
 std::vector<RECT> invalidatedRects(HWND window);
 void clearInvalidatedRects(HWND window);
+// GDI bookkeeping: pens, brushes and bitmaps created since the start, those
+// alive now (stock objects included), and live device contexts.
+struct GdiUsage {
+    int created = 0;
+    int live = 0;
+    int dcs = 0;
+};
+GdiUsage gdiUsage();
 // Resizes the client area as the user would, which sends WM_SIZE and
 // invalidates the client area for classes with CS_HREDRAW | CS_VREDRAW.
 void setClientSize(HWND window, int width, int height);

@@ -124,6 +124,30 @@ TEST_F(Paint, AnyTwoByTwoBlockIsThePictureAndNoneWithoutIt) {
     EXPECT_EQ(drawKeyPicture(nullptr, 0, 0), 0);
 }
 
+// Paints the rectangle and tells how many GDI objects the paint made; every
+// one of them must be gone again when the paint returns.
+int objectsMadeByPaint(HWND window, const RECT &area) {
+    const winapi::testing::GdiUsage before = winapi::testing::gdiUsage();
+    InvalidateRect(window, &area, TRUE);
+    UpdateWindow(window);
+    const winapi::testing::GdiUsage after = winapi::testing::gdiUsage();
+    EXPECT_EQ(after.live, before.live) << "a GDI object survived the paint";
+    EXPECT_EQ(after.dcs, before.dcs) << "a device context survived the paint";
+    return after.created - before.created;
+}
+
+TEST_F(Paint, TheFrameOnlyForUpdatesReachingOutsideTheBoard) {
+    open();
+    // The board spans (26, 31) to (266, 223).
+    EXPECT_EQ(objectsMadeByPaint(window, RECT{40, 40, 60, 60}), 0) << "inside the board: no frame pen";
+    EXPECT_EQ(objectsMadeByPaint(window, RECT{26, 31, 266, 223}), 0) << "exactly the board: still inside";
+    EXPECT_EQ(objectsMadeByPaint(window, RECT{25, 40, 60, 60}), 1) << "one pixel left of the board: the frame's pen";
+    EXPECT_EQ(objectsMadeByPaint(window, RECT{100, 100, 120, 224}), 1) << "one pixel below the board";
+    EXPECT_EQ(objectsMadeByPaint(window, RECT{0, 0, clientWidth, clientHeight}), 1);
+    // The picture's memory DC comes and goes within the paint as well.
+    EXPECT_EQ(objectsMadeByPaint(window, RECT{180, 90, 200, 110}), 0);
+}
+
 TEST_F(Paint, TinyClientCollapsesWithoutCrashing) {
     open();
     winapi::testing::setClientSize(window, 4, 3);

@@ -286,7 +286,9 @@ TEST(Registry, ADamagedFileReadsAsMissingKeys) {
         Read read = readValue("Ruvo", "Stellung");
         EXPECT_EQ(read.status, c.openStatus);
         // Where the key survived, its damaged value reads as no value.
-        if (read.status == ERROR_SUCCESS) EXPECT_EQ(read.text, "");
+        if (read.status == ERROR_SUCCESS) {
+            EXPECT_EQ(read.text, "");
+        }
         // The next write makes a good file again.
         ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
         EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);

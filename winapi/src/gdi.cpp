@@ -33,6 +33,7 @@ struct Objects {
     std::map<int, HGDIOBJ> stock;
     HGDIOBJ defaultBitmap = nullptr;  // the 1 x 1 picture a memory DC starts with
     uintptr_t next = 0x20000;
+    int created = 0;  // pens, brushes and bitmaps made so far, for tests
 };
 
 Objects &objects() {
@@ -279,7 +280,13 @@ GdiObject *gdiObject(HGDIOBJ handle) {
 HGDIOBJ registerGdiObject(GdiObject *object) {
     uintptr_t handle = newHandle();
     objects().objects.emplace(handle, std::unique_ptr<GdiObject>(object));
+    ++objects().created;
     return reinterpret_cast<HGDIOBJ>(handle);
+}
+
+GdiCounts gdiCounts() {
+    const Objects &o = objects();
+    return {o.created, int(o.objects.size()), int(o.dcs.size())};
 }
 
 HDC createWindowDC(HWND window, const QRegion &clip) {

@@ -51,6 +51,13 @@ struct BitmapObject : GdiObject {
 GdiObject *gdiObject(HGDIOBJ handle);
 // Registers a new object and returns its handle.
 HGDIOBJ registerGdiObject(GdiObject *object);
+// Pens, brushes and bitmaps made so far, those alive now, and live DCs.
+struct GdiCounts {
+    int created;
+    int live;
+    int dcs;
+};
+GdiCounts gdiCounts();
 
 // Icons (HICON, HCURSOR) are not GDI objects: every image of the group, largest first.
 struct IconObject {

@@ -35,6 +35,11 @@ std::vector<RECT> invalidatedRects(HWND window) {
     return w ? w->invalidated : std::vector<RECT>{};
 }
 
+GdiUsage gdiUsage() {
+    const GdiCounts counts = gdiCounts();
+    return {counts.created, counts.live, counts.dcs};
+}
+
 void clearInvalidatedRects(HWND window) {
     if (Window *w = findWindow(window)) w->invalidated.clear();
 }
