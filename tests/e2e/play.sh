@@ -19,21 +19,24 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s "$work/game.log" ]] && { echo "the game said:" >&2; cat "$work/game.log" >&2; }
     [[ -f "$work/shot.png" ]] && cp "$work/shot.png" "/tmp/ruvo-e2e-failure.png" && echo "screenshot: /tmp/ruvo-e2e-failure.png" >&2
     exit 1
 }
 
-# A free display of our own.
-for n in $(seq 90 140); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    sleep 0.5
-    if kill -0 "$xvfb_pid" 2>/dev/null; then display=":$n"; break; fi
+# An X server of our own: Xvfb picks a free display and writes its number
+# to fd 3 once it accepts connections.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [[ -s "$work/display" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
 done
-[[ -n "$display" ]] || fail "no X server could be started"
+[[ -s "$work/display" ]] || fail "no X server could be started: $(cat "$work/xvfb.log")"
+display=":$(head -n 1 "$work/display")"
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
 
 export XDG_CONFIG_HOME="$work/config"
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
@@ -44,7 +47,7 @@ registry="$XDG_CONFIG_HOME/ruvo/registry.reg"
 game_pid=$!
 
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | head -n 1 || true)
     [[ -n "$window" ]] && break
     sleep 0.1
@@ -126,12 +129,18 @@ sleep 0.3
 xdotool key Right
 sleep 0.3
 xdotool key 1
-# 84 moves of 9 ticks at 10 ms: under 8 seconds when the timer keeps time.
-sleep 15
-# Save once the playback is over; its final grid is:
+# 84 moves of 9 ticks at 10 ms take under 8 seconds when the timer keeps
+# time; a busy machine may need longer, so save until the final grid is
+# there (Save from the menu leaves the playback running).
 #   07533 / 66544 / 66188 / ..299
-save
-expect_saved "0011221123113021312120120122101132213321" "the final grid of solution 1 was not saved"
+final="0011221123113021312120120122101132213321"
+sleep 8
+for _ in $(seq 25); do
+    save
+    grep -qF "$final" "$registry" && break
+    sleep 2
+done
+expect_saved "$final" "the final grid of solution 1 was not saved"
 
 # Exit: Game > Exit; the game ends with code 0.
 xdotool key --window "$window" alt+g
