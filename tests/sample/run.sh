@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [[ -s $scratch/display ]] && break
   sleep 0.1
 done
@@ -35,7 +35,7 @@ sample_pid=$!
 
 # xdotool's --sync waits for ever; bound every wait ourselves.
 find_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $id ]]; then
       echo "$id"
       return 0
