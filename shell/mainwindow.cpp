@@ -32,10 +32,11 @@ static void registerMainClass(HINSTANCE module) {
     RegisterClassA(&wc);
 }
 
-HWND createMainWindow(HINSTANCE module, int showCommand) {
+HWND createMainWindow(HINSTANCE module, HINSTANCE previousInstance, int showCommand) {
     instance = module;
     solved = 0;
-    registerMainClass(module);
+    // On 32-bit Windows there is never a previous instance.
+    if (!previousInstance) registerMainClass(module);
     HWND window = CreateWindowExA(0, className, caption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300, 300,
                                   NULL, NULL, module, NULL);
     ShowWindow(window, showCommand);
@@ -44,9 +45,8 @@ HWND createMainWindow(HINSTANCE module, int showCommand) {
 }
 
 int WINAPI WinMain(HINSTANCE module, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
-    (void)previousInstance;
     (void)commandLine;
-    createMainWindow(module, showCommand);
+    createMainWindow(module, previousInstance, showCommand);
 
     MSG msg;
     while (GetMessageA(&msg, NULL, 0, 0) > 0) {

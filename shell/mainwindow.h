@@ -10,8 +10,9 @@ extern HINSTANCE instance;  // the module, for every resource load
 extern int modified;        // 1 when a block moved since the last start, load or save
 extern int solved;          // 1 once the key piece reached the exit; the board is locked
 
-// Registers the class "Ruvo", creates the main window and shows it.
-HWND createMainWindow(HINSTANCE module, int showCommand);
+// Registers the class "Ruvo" (unless a previous instance did), creates the
+// main window and shows it.
+HWND createMainWindow(HINSTANCE module, HINSTANCE previousInstance, int showCommand);
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

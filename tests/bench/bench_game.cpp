@@ -35,7 +35,7 @@ class GameWindow {
 public:
     explicit GameWindow(ClientSize size) {
         resetProgram();
-        window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
+        window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
         if (size.width) winapi::testing::setClientSize(window, size.width, size.height);
         UpdateWindow(window);
         winapi::testing::processEvents();
@@ -140,7 +140,7 @@ void BM_StartUp(benchmark::State &state) {
     for (auto _ : state) {
         std::fill(std::begin(Board), std::end(Board), Piece{});
         modified = 1;
-        HWND window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
+        HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
         UpdateWindow(window);
         DestroyWindow(window);
         // The window's widgets are deleted later, from the event loop.

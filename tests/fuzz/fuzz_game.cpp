@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
     RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
 
-    HWND window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
+    HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
     if (!window) abort();
     RECT client;
     GetClientRect(window, &client);

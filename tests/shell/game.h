@@ -55,7 +55,7 @@ protected:
 
     // Creates the window; the registry may be prepared before.
     void open(bool resize = true) {
-        window = createMainWindow(winapi::testing::instance(), SW_SHOWNORMAL);
+        window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
         ASSERT_NE(window, nullptr);
         if (resize) {
             winapi::testing::setClientSize(window, clientWidth, clientHeight);
