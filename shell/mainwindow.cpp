@@ -62,12 +62,16 @@ void setModified(HWND window, int flag) {
     modified = flag;
 }
 
+int showMessage(HWND window, UINT textId, UINT type) {
+    char text[300];
+    LoadStringA(instance, textId, text, sizeof text);
+    return MessageBoxA(window, text, caption, type);
+}
+
 int askSave(HWND window) {
     if (!modified) return 1;
 
-    char text[300];
-    LoadStringA(instance, IDS_ASKSAVE, text, sizeof text);
-    switch (MessageBoxA(window, text, caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (showMessage(window, IDS_ASKSAVE, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         SendMessageA(window, WM_COMMAND, IDM_SAVE, 0);
         // A save that failed leaves the position modified: keep it.
@@ -114,9 +118,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 static LRESULT onCreate(HWND window) {
     if (GetSystemMetrics(SM_MOUSEPRESENT) == 0) {
-        char text[200];
-        LoadStringA(instance, IDS_NOMOUSE, text, sizeof text);
-        MessageBoxA(window, text, caption, MB_ICONHAND);
+        showMessage(window, IDS_NOMOUSE, MB_ICONHAND);
         SendMessageA(window, WM_DESTROY, 0, 0);
         return 0;
     }

@@ -17,6 +17,10 @@ HWND createMainWindow(HINSTANCE module, HINSTANCE previousInstance, int showComm
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A message box with the caption "Ruvo" and a text from the string table;
+// returns the button chosen.
+int showMessage(HWND window, UINT textId, UINT type);
+
 // The only way modified changes; greys or enables Save to match.
 void setModified(HWND window, int flag);
 

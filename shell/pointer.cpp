@@ -88,8 +88,6 @@ LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void checkSolved(HWND window) {
     if (!isSolved()) return;
-    char text[200];
-    LoadStringA(instance, IDS_SOLVED, text, sizeof text);
-    MessageBoxA(window, text, "Ruvo", MB_ICONINFORMATION);
+    showMessage(window, IDS_SOLVED, MB_ICONINFORMATION);
     solved = 1;
 }

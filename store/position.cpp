@@ -36,9 +36,7 @@ void saveCommand(HWND window) {
     makePositionText(text);
     if (RegSetValueA(HKEY_CLASSES_ROOT, positionPath, REG_SZ, text, 0) != ERROR_SUCCESS) {
         // Nothing was stored: the position stays modified, so closing still asks.
-        char message[200];
-        LoadStringA(instance, IDS_SAVEFAILED, message, sizeof message);
-        MessageBoxA(window, message, "Ruvo", MB_ICONHAND);
+        showMessage(window, IDS_SAVEFAILED, MB_ICONHAND);
         return;
     }
     setModified(window, 0);
