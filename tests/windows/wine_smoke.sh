@@ -62,7 +62,7 @@ expected=$(position_text)
 for tool in wine wineserver Xvfb xdotool import; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         say "$tool is missing: installing the project's packages"
-        "$root/tools/setup"
+        "$root/tools/setup" --test
         break
     fi
 done
