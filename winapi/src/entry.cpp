@@ -2,11 +2,12 @@
 #include <QCoreApplication>
 #include <string>
 
+#include "identity.h"
 #include "internal.h"
 
 int main(int argc, char **argv) {
     winapi::ensureApplication(&argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ruvo"));
+    winapi::setApplicationIdentity();
     // WinMain gets the command line without the program name.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
