@@ -27,13 +27,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the Ruvo developers <ruvo@users.noreply.github.com>")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[sliding-block puzzle: bring the big block to the exit
- Ten blocks lie on a board of five by four cells with two cells free. Drag a
- block with the mouse: it slides cell by cell and pushes whatever stands in
- its way, as long as every block in the chain can move. Bring the big square
- block to the opening in the left side of the frame to win. Two start
- positions with recorded solutions, one saved position, menus and help in
- English and German.]=])
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Ten blocks lie on a board of five by four cells with two cells free. Drag a
+block with the mouse: it slides cell by cell and pushes whatever stands in
+its way, as long as every block in the chain can move. Bring the big square
+block to the opening in the left side of the frame to win. Two start
+positions with recorded solutions, one saved position, menus and help in
+English and German.]=])
   # The libraries the game links, found by dpkg-shlibdeps; Qt's platform
   # plugins are loaded at run time, so no library names them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -42,19 +41,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-  # What Debian asks of every package: its copyright and a changelog.
-  include(GNUInstallDirs)
-  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
-  find_program(RUVO_GZIP gzip REQUIRED)
-  add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-    COMMAND ${RUVO_GZIP} -9 -n -f -k ${CMAKE_BINARY_DIR}/packaging/changelog
-    DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
-    VERBATIM)
-  add_custom_target(ruvo_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-    DESTINATION ${doc_dir})
+  # Debian keeps games in /usr/games; the help is found from there as well
+  # (../share/ruvo/help).
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb-games.cmake)
 endif()
 
 include(CPack)

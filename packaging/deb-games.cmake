@@ -1,0 +1,15 @@
+# Run by cpack on the staged Debian package: moves the game from usr/bin to
+# usr/games, where Debian keeps games.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  file(GLOB staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+  foreach(root ${CPACK_TEMPORARY_DIRECTORY} ${staged})
+    if(EXISTS ${root}/usr/bin/ruvo)
+      file(MAKE_DIRECTORY ${root}/usr/games)
+      file(RENAME ${root}/usr/bin/ruvo ${root}/usr/games/ruvo)
+      file(GLOB left ${root}/usr/bin/*)
+      if(NOT left)
+        file(REMOVE_RECURSE ${root}/usr/bin)
+      endif()
+    endif()
+  endforeach()
+endif()
