@@ -17,11 +17,15 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} --preprocessor=${CMAKE_C_COMPILER} --prepr
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wall> $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>)
 
 # One file that runs by itself: GUI subsystem (WinMain, no console), the C
-# and C++ run-times linked in, only system DLLs imported.
-add_executable(ruvo WIN32 ${RUVO_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/res/ruvo.rc)
+# and C++ run-times linked in, only system DLLs imported; a release build is
+# stripped, as the zip ships it.
+# windows/ holds the Windows build's own WinHelpA, which opens the HTML help
+# in the browser (shell32, ole32).
+add_executable(ruvo WIN32 ${RUVO_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/res/ruvo.rc
+  ${CMAKE_SOURCE_DIR}/windows/winhelp.cpp)
 target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
-target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 kernel32)
+target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 shell32 ole32 kernel32)
 set_target_properties(ruvo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # Installed, ruvo.exe stands beside its help/ folder.
 install(TARGETS ruvo RUNTIME DESTINATION .)

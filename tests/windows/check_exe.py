@@ -16,7 +16,7 @@ TYPE_NAMES = {RT_BITMAP: "bitmap", RT_ICON: "icon", RT_MENU: "menu", RT_DIALOG: 
               RT_GROUP_ICON: "icon group", RT_VERSION: "version"}
 GERMAN, ENGLISH = 1031, 1033
 MACHINES = {"i386": (0x014C, 0x10B, "PE32"), "x86_64": (0x8664, 0x20B, "PE32+")}
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll"}
 
 
 class PeFile:
@@ -50,16 +50,28 @@ class PeFile:
         return self.data[at:self.data.index(b"\0", at)].decode("ascii")
 
     def imports(self):
+        """{DLL name: [function names]}; functions imported by ordinal are left out."""
         rva, size = self.directories[1]
-        names = []
+        found = {}
+        wide = self.magic == 0x20B
+        entry_format, entry_size, by_ordinal = ("<Q", 8, 1 << 63) if wide else ("<I", 4, 1 << 31)
         at = self.offset(rva) if size else None
         while at is not None:
             descriptor = struct.unpack_from("<IIIII", self.data, at)
             if not any(descriptor):
                 break
-            names.append(self.c_string(descriptor[3]))
+            functions = []
+            thunk = self.offset(descriptor[0] or descriptor[4])
+            while True:
+                (entry,) = struct.unpack_from(entry_format, self.data, thunk)
+                if not entry:
+                    break
+                if not entry & by_ordinal:
+                    functions.append(self.c_string((entry & 0x7FFFFFFF) + 2))
+                thunk += entry_size
+            found[self.c_string(descriptor[3])] = functions
             at += 20
-        return names
+        return found
 
     def resources(self):
         """{(type, name, language): bytes}; names are ints or upper-case strings."""
@@ -162,8 +174,15 @@ def check(path, architecture):
     if pe.subsystem != 2:
         problems.append(f"subsystem {pe.subsystem}, expected 2 (Windows GUI)")
 
-    imports = {name.lower() for name in pe.imports()}
+    imported = {name.lower(): functions for name, functions in pe.imports().items()}
+    imports = set(imported)
     print("imports:", ", ".join(sorted(imports)))
+    # Help goes through the program's own WinHelpA, which opens the HTML help
+    # in the browser, not through the system's.
+    if "WinHelpA" in imported.get("user32.dll", []):
+        problems.append("imports WinHelpA from user32.dll instead of linking its own")
+    if "ShellExecuteW" not in imported.get("shell32.dll", []):
+        problems.append("does not import ShellExecuteW, with which the help opens in the browser")
     if imports - SYSTEM_DLLS:
         problems.append(f"imports DLLs that are not part of Windows: {sorted(imports - SYSTEM_DLLS)}")
     for needed in ("user32.dll", "gdi32.dll", "advapi32.dll"):

@@ -7,9 +7,7 @@
 #
 # Usage: wine_smoke.sh RUVO_EXE [DIRECTORY_FOR_THE_SCREENSHOT]
 #
-# Wine gets a temporary prefix and home, and nothing is downloaded: no Mono,
-# no Gecko, no desktop menu entries. Every step is bounded by a timeout, and
-# Xvfb and the wineserver are stopped on every way out.
+# Wine runs as wine_env.sh sets it up. Every step is bounded by a timeout.
 set -euo pipefail
 
 exe=$(realpath "${1:?usage: wine_smoke.sh RUVO_EXE [SCREENSHOT_DIRECTORY]}")
@@ -22,16 +20,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 final_grid=("07533" "66544" "66188" "..299")
 setup1_text="0011111112111021302121123122031113213321"
 
-started=$SECONDS
-xvfb_pid=""
-ruvo_pid=""
-say() { echo "wine_smoke [$((SECONDS - started))s]: $*" >&2; }
-fail() {
-    say "FAIL: $*"
-    [[ -n "$xvfb_pid" ]] && import -window root "$shots/wine-smoke-failure.png" 2>/dev/null &&
-        say "screen at the failure: $shots/wine-smoke-failure.png"
-    exit 1
-}
+check=wine_smoke
+# shellcheck source=wine_env.sh
+source "$root/tests/windows/wine_env.sh"
 
 # The position text of a grid: for each block 0 to 9 its column, row, width
 # and height, each as one character '0' + value. Fails unless every block
@@ -59,58 +50,8 @@ position_text() {
 
 expected=$(position_text)
 
-for tool in wine wineserver Xvfb xdotool import; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        say "$tool is missing: installing the project's packages"
-        "$root/tools/setup" --test
-        break
-    fi
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/ruvo-wine.XXXXXX")
-cleanup() {
-    set +e
-    [[ -n "$ruvo_pid" ]] && kill "$ruvo_pid" 2>/dev/null
-    [[ -d "$scratch/prefix" ]] && timeout 30 wineserver -k 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-mkdir -p "$scratch/home"
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
-export XDG_CACHE_HOME="$scratch/home/.cache"
-export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# The English menu: Wine takes the user's language from the locale.
-export LC_ALL=C LANG=C
-unset LANGUAGE
-
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$scratch/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-    sleep 0.1
-done
-[[ -s "$scratch/display" ]] || fail "Xvfb did not report its display"
-export DISPLAY=":$(head -n1 "$scratch/display")"
-say "Xvfb on $DISPLAY"
-
-say "preparing the Wine prefix"
-timeout 300 wineboot -u >"$scratch/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$scratch/wineboot.log")"
-timeout 60 wineserver -w || true
-
-cd "$scratch"
-wine "$exe" >"$scratch/ruvo.log" 2>&1 &
-ruvo_pid=$!
-
-window=$(timeout 60 xdotool search --sync --name '^Ruvo$' 2>/dev/null | head -n1) || true
-[[ -n "$window" ]] || fail "no window titled Ruvo appeared within 60 s"
-say "window Ruvo is $window"
-timeout 10 xdotool windowfocus --sync "$window" || fail "could not give the window the keyboard focus"
+wine_start
+wine_window "$exe"
 
 window_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
 
@@ -160,17 +101,5 @@ done
 [[ "$stored" == "$expected" ]] || fail "stored position $stored, expected $expected"
 say "stored position $stored"
 
-xdotool key alt+g
-sleep 0.5
-xdotool key e
-
-deadline=$((SECONDS + 30))
-while kill -0 "$ruvo_pid" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "Alt+G then E did not end ruvo.exe within 30 s"
-    sleep 0.2
-done
-code=0
-wait "$ruvo_pid" || code=$?
-ruvo_pid=""
-((code == 0)) || fail "ruvo.exe ended with code $code"
-say "ruvo.exe ended with code 0: passed"
+wine_exit
+say "passed"

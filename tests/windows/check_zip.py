@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Makes the zip of a Windows build with cpack and checks its contents.
+
+    check_zip.py BUILD_DIR RUVO_EXE HELP_SOURCE_DIR win32|win64
+
+The zip holds one folder named after the package and version,
+ruvo-<version>-win32 or -win64, with ruvo.exe (the build's, byte for byte)
+and help/ with every page and picture of the help, and nothing else.
+"""
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+
+def main(build, exe, help_source, system):
+    build, exe, help_source = pathlib.Path(build), pathlib.Path(exe), pathlib.Path(help_source)
+    cache = (build / "CMakeCache.txt").read_text()
+    version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.M).group(1)
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="ruvo-zip-") as out:
+        made = subprocess.run(
+            ["cpack", "--config", str(build / "CPackConfig.cmake"), "-G", "ZIP", "-B", out],
+            capture_output=True, text=True)
+        if made.returncode != 0:
+            print(made.stdout, made.stderr)
+            return "cpack could not make the zip"
+        zips = list(pathlib.Path(out).glob("*.zip"))
+        folder = f"ruvo-{version}-{system}"
+        if [z.name for z in zips] != [folder + ".zip"]:
+            return f"cpack made {[z.name for z in zips]}, expected {folder}.zip"
+        with zipfile.ZipFile(zips[0]) as archive:
+            names = sorted(n for n in archive.namelist() if not n.endswith("/"))
+            print(f"{zips[0].name}:", ", ".join(names))
+            wanted = sorted([f"{folder}/ruvo.exe"] + [
+                f"{folder}/help/{p.name}" for p in help_source.iterdir()
+                if p.suffix in (".html", ".png")])
+            if names != wanted:
+                problems.append(f"the zip holds {names}, expected {wanted}")
+            if f"{folder}/ruvo.exe" in names and archive.read(f"{folder}/ruvo.exe") != exe.read_bytes():
+                problems.append("the zip's ruvo.exe is not the build's")
+            for name in names:
+                if name.startswith(f"{folder}/help/"):
+                    source = help_source / name.rsplit("/", 1)[1]
+                    if archive.read(name) != source.read_bytes():
+                        problems.append(f"{name} differs from help/{source.name}")
+    for problem in problems:
+        print("FAIL:", problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(main(*sys.argv[1:]))

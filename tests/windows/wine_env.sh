@@ -1,0 +1,99 @@
+# The set-up shared by the checks that run ruvo.exe under Wine; sourced, not
+# run. wine_start gives Wine a temporary prefix and home on a virtual X server
+# of its own; nothing is downloaded (no Mono, no Gecko, no desktop menu
+# entries). Xvfb, the wineserver and the game ($ruvo_pid) are stopped on every
+# way out.
+#
+# Before sourcing, set `check` (the name in the messages) and `shots` (where
+# the picture of the screen goes on a failure).
+
+started=$SECONDS
+xvfb_pid=""
+ruvo_pid=""
+scratch=""
+say() { echo "$check [$((SECONDS - started))s]: $*" >&2; }
+fail() {
+    say "FAIL: $*"
+    [[ -n "$xvfb_pid" ]] && import -window root "$shots/$check-failure.png" 2>/dev/null &&
+        say "screen at the failure: $shots/$check-failure.png"
+    exit 1
+}
+
+wine_cleanup() {
+    set +e
+    [[ -n "$ruvo_pid" ]] && kill "$ruvo_pid" 2>/dev/null
+    [[ -d "$scratch/prefix" ]] && timeout 30 wineserver -k 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [[ -n "$scratch" ]] && rm -rf "$scratch"
+}
+
+# wine_start: installs the tools when they are missing, makes $scratch,
+# starts Xvfb (DISPLAY) and prepares the Wine prefix. Wine's menus are in
+# English: Wine takes the user's language from the locale, here C.
+wine_start() {
+    local root tool
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+    for tool in wine wineserver Xvfb xdotool import; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            say "$tool is missing: installing the project's packages"
+            "$root/tools/setup" --test
+            break
+        fi
+    done
+
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/ruvo-wine.XXXXXX")
+    trap wine_cleanup EXIT
+    trap 'exit 1' INT TERM HUP
+
+    mkdir -p "$scratch/home"
+    export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+    export XDG_CACHE_HOME="$scratch/home/.cache"
+    export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    export LC_ALL=C LANG=C
+    unset LANGUAGE
+
+    # Xvfb picks a free display itself and writes its number to fd 3.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s "$scratch/display" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+        sleep 0.1
+    done
+    [[ -s "$scratch/display" ]] || fail "Xvfb did not report its display"
+    export DISPLAY=":$(head -n1 "$scratch/display")"
+    say "Xvfb on $DISPLAY"
+
+    say "preparing the Wine prefix"
+    timeout 300 wineboot -u >"$scratch/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$scratch/wineboot.log")"
+    timeout 60 wineserver -w || true
+}
+
+# wine_window: starts ruvo.exe ($1, from the scratch folder) and waits for its
+# window; sets ruvo_pid and window, and gives the window the keyboard focus.
+wine_window() {
+    (cd "$scratch" && exec wine "$1") >"$scratch/ruvo.log" 2>&1 &
+    ruvo_pid=$!
+    window=$(timeout 60 xdotool search --sync --name '^Ruvo$' 2>/dev/null | head -n1) || true
+    [[ -n "$window" ]] || fail "no window titled Ruvo appeared within 60 s"
+    say "window Ruvo is $window"
+    timeout 10 xdotool windowfocus --sync "$window" || fail "could not give the window the keyboard focus"
+}
+
+# wine_exit: Exit from the Game menu; fails unless ruvo.exe ends with code 0
+# within 30 s.
+wine_exit() {
+    xdotool key alt+g
+    sleep 0.5
+    xdotool key e
+    local deadline=$((SECONDS + 30)) code=0
+    while kill -0 "$ruvo_pid" 2>/dev/null; do
+        ((SECONDS < deadline)) || fail "Alt+G then E did not end ruvo.exe within 30 s"
+        sleep 0.2
+    done
+    wait "$ruvo_pid" || code=$?
+    ruvo_pid=""
+    ((code == 0)) || fail "ruvo.exe ended with code $code"
+    say "ruvo.exe ended with code 0"
+}

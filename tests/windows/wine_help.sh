@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Checks the Windows build's help under Wine, with a stand-in browser that
+# records what it is asked to open: Help... in the ? menu opens the English
+# page help\ruvo.en.html beside ruvo.exe (Wine's locale here is C) and the
+# game goes on taking commands (Exit ends it with code 0). A copy of ruvo.exe
+# without its help folder reports the missing page in a box instead, opens no
+# browser, and ends normally once the box is closed.
+#
+# Usage: wine_help.sh RUVO_EXE [DIRECTORY_FOR_THE_SCREENSHOT]
+set -euo pipefail
+
+exe=$(realpath "${1:?usage: wine_help.sh RUVO_EXE [SCREENSHOT_DIRECTORY]}")
+shots=$(realpath "${2:-$(dirname "$exe")}")
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+page=$(dirname "$exe")/help/ruvo.en.html
+[[ -f $page ]] || { echo "wine_help: $page is missing; build the help beside the executable" >&2; exit 1; }
+
+check=wine_help
+# shellcheck source=wine_env.sh
+source "$root/tests/windows/wine_env.sh"
+wine_start
+
+# Wine hands the pages it opens to the browsers listed in its registry.
+opened=$scratch/opened
+cat >"$scratch/browser" <<EOF_BROWSER
+#!/bin/sh
+printf '%s\n' "\$@" >>"$opened"
+EOF_BROWSER
+chmod +x "$scratch/browser"
+timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$scratch/browser" /f \
+    >/dev/null 2>&1 || fail "could not name the stand-in browser in Wine's registry"
+# Windows maps .html to its browser; in this prefix Wine's HTML engine, which
+# would register the extension, is turned off.
+timeout 60 wine reg add 'HKCR\.html' /ve /t REG_SZ /d htmlfile /f >/dev/null 2>&1 ||
+    fail "could not register .html in Wine's registry"
+
+# help_command: Help... from the ? menu.
+help_command() {
+    xdotool key alt+question
+    sleep 0.5
+    xdotool key h
+}
+
+# The pages the browser was asked for, as paths: file URLs decoded.
+opened_paths() {
+    [[ -f $opened ]] || return 0
+    sed -e 's|^file://||' "$opened" | python3 -c 'import sys, urllib.parse; [print(urllib.parse.unquote(l.rstrip("\n"))) for l in sys.stdin]'
+}
+
+wine_window "$exe"
+help_command
+deadline=$((SECONDS + 30))
+until [[ -s $opened ]]; do
+    ((SECONDS < deadline)) || fail "Help... opened no browser within 30 s"
+    kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended after Help..."
+    sleep 0.2
+done
+sleep 1
+asked=$(opened_paths)
+say "the browser was asked to open: $asked"
+[[ $(printf '%s\n' "$asked" | grep -c .) -eq 1 ]] || fail "the browser was started more than once: $asked"
+[[ $(realpath -m "$asked") == "$(realpath "$page")" ]] || fail "the browser got $asked, not $page"
+timeout 10 xdotool windowfocus --sync "$window" || fail "the game's window cannot take the focus after Help..."
+wine_exit
+
+# Without the help folder: a box says which page is missing.
+lonely=$scratch/lonely
+mkdir -p "$lonely"
+cp "$exe" "$lonely/ruvo.exe"
+rm -f "$opened"
+wine_window "$lonely/ruvo.exe"
+help_command
+box=$(timeout 30 xdotool search --sync --name '^Help$' 2>/dev/null | head -n1) || true
+[[ -n $box ]] || fail "no box titled Help reported the missing page"
+say "the missing page is reported in a box"
+timeout 10 xdotool windowfocus --sync "$box" || fail "the box cannot take the focus"
+xdotool key Return
+deadline=$((SECONDS + 10))
+while xdotool search --onlyvisible --name '^Help$' >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "Enter did not close the box"
+    sleep 0.2
+done
+[[ ! -s $opened ]] || fail "a browser was started for a missing page: $(opened_paths)"
+timeout 10 xdotool windowfocus --sync "$window" || fail "the game's window cannot take the focus after the box"
+wine_exit
+say "passed"
