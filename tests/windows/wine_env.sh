@@ -68,6 +68,12 @@ wine_start() {
     say "preparing the Wine prefix"
     timeout 300 wineboot -u >"$scratch/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$scratch/wineboot.log")"
     timeout 60 wineserver -w || true
+    # There is no window manager on this X server. Wine waits up to 2 s for
+    # one to confirm each managed window's withdrawal, so every program would
+    # linger that long after closing its window; Wine's own, unmanaged
+    # windows need no such confirmation.
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+        fail "could not switch off Wine's window management"
 }
 
 # wine_window: starts ruvo.exe ($1, from the scratch folder) and waits for its
@@ -87,13 +93,22 @@ wine_exit() {
     xdotool key alt+g
     sleep 0.5
     xdotool key e
-    local deadline=$((SECONDS + 30)) code=0
+    # For the record: how long the process outlives its window.
+    local deadline=$((SECONDS + 30)) code=0 gone="" ended
     while kill -0 "$ruvo_pid" 2>/dev/null; do
         ((SECONDS < deadline)) || fail "Alt+G then E did not end ruvo.exe within 30 s"
-        sleep 0.2
+        if [[ -z $gone ]] && ! xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; then
+            gone=$(date +%s%N)
+        fi
+        sleep 0.01
     done
+    ended=$(date +%s%N)
     wait "$ruvo_pid" || code=$?
     ruvo_pid=""
     ((code == 0)) || fail "ruvo.exe ended with code $code"
-    say "ruvo.exe ended with code 0"
+    if [[ -n $gone ]]; then
+        say "ruvo.exe ended with code 0, $(((ended - gone) / 1000000)) ms after its window closed"
+    else
+        say "ruvo.exe ended with code 0, together with its window"
+    fi
 }
