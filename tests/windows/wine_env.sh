@@ -76,10 +76,13 @@ wine_start() {
         fail "could not switch off Wine's window management"
 }
 
-# wine_window: starts ruvo.exe ($1, from the scratch folder) and waits for its
-# window; sets ruvo_pid and window, and gives the window the keyboard focus.
+# wine_window EXE [LOCALE]: starts ruvo.exe from the scratch folder, in the
+# locale's language (Wine needs no such locale on the system for that), and
+# waits for its window; sets ruvo_pid and window, and gives the window the
+# keyboard focus.
 wine_window() {
-    (cd "$scratch" && exec wine "$1") >"$scratch/ruvo.log" 2>&1 &
+    local locale=${2:-C}
+    (cd "$scratch" && LC_ALL=$locale LANG=$locale exec wine "$1") >"$scratch/ruvo.log" 2>&1 &
     ruvo_pid=$!
     window=$(timeout 60 xdotool search --sync --name '^Ruvo$' 2>/dev/null | head -n1) || true
     [[ -n "$window" ]] || fail "no window titled Ruvo appeared within 60 s"
@@ -87,16 +90,17 @@ wine_window() {
     timeout 10 xdotool windowfocus --sync "$window" || fail "could not give the window the keyboard focus"
 }
 
-# wine_exit: Exit from the Game menu; fails unless ruvo.exe ends with code 0
+# wine_exit [POPUP ITEM]: Exit from the game menu by its mnemonics (the
+# English ones, g and e, unless given); fails unless ruvo.exe ends with code 0
 # within 30 s.
 wine_exit() {
-    xdotool key alt+g
+    xdotool key "alt+${1:-g}"
     sleep 0.5
-    xdotool key e
+    xdotool key "${2:-e}"
     # For the record: how long the process outlives its window.
     local deadline=$((SECONDS + 30)) code=0 gone="" ended
     while kill -0 "$ruvo_pid" 2>/dev/null; do
-        ((SECONDS < deadline)) || fail "Alt+G then E did not end ruvo.exe within 30 s"
+        ((SECONDS < deadline)) || fail "Exit from the menu did not end ruvo.exe within 30 s"
         if [[ -z $gone ]] && ! xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; then
             gone=$(date +%s%N)
         fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows build's help under Wine, with a stand-in browser that
-# records what it is asked to open: Help... in the ? menu opens the English
-# page help\ruvo.en.html beside ruvo.exe (Wine's locale here is C) and the
-# game goes on taking commands (Exit ends it with code 0). A copy of ruvo.exe
+# records what it is asked to open: Help... in the help menu opens
+# help\ruvo.en.html beside ruvo.exe in English (locale C) and
+# help\ruvo.de.html in German (de_DE.UTF-8), and the game goes on taking
+# commands (Exit from its menu ends it with code 0). A copy of ruvo.exe
 # without its help folder reports the missing page in a box instead, opens no
 # browser, and ends normally once the box is closed.
 #
@@ -12,8 +13,10 @@ set -euo pipefail
 exe=$(realpath "${1:?usage: wine_help.sh RUVO_EXE [SCREENSHOT_DIRECTORY]}")
 shots=$(realpath "${2:-$(dirname "$exe")}")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-page=$(dirname "$exe")/help/ruvo.en.html
-[[ -f $page ]] || { echo "wine_help: $page is missing; build the help beside the executable" >&2; exit 1; }
+for language in en de; do
+    page=$(dirname "$exe")/help/ruvo.$language.html
+    [[ -f $page ]] || { echo "wine_help: $page is missing; build the help beside the executable" >&2; exit 1; }
+done
 
 check=wine_help
 # shellcheck source=wine_env.sh
@@ -34,11 +37,11 @@ timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /
 timeout 60 wine reg add 'HKCR\.html' /ve /t REG_SZ /d htmlfile /f >/dev/null 2>&1 ||
     fail "could not register .html in Wine's registry"
 
-# help_command: Help... from the ? menu.
+# help_command POPUP ITEM: Help... from the help menu, by its mnemonics.
 help_command() {
-    xdotool key alt+question
+    xdotool key "alt+$1"
     sleep 0.5
-    xdotool key h
+    xdotool key "$2"
 }
 
 # The pages the browser was asked for, as paths: file URLs decoded.
@@ -47,21 +50,29 @@ opened_paths() {
     sed -e 's|^file://||' "$opened" | python3 -c 'import sys, urllib.parse; [print(urllib.parse.unquote(l.rstrip("\n"))) for l in sys.stdin]'
 }
 
-wine_window "$exe"
-help_command
-deadline=$((SECONDS + 30))
-until [[ -s $opened ]]; do
-    ((SECONDS < deadline)) || fail "Help... opened no browser within 30 s"
-    kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended after Help..."
-    sleep 0.2
-done
-sleep 1
-asked=$(opened_paths)
-say "the browser was asked to open: $asked"
-[[ $(printf '%s\n' "$asked" | grep -c .) -eq 1 ]] || fail "the browser was started more than once: $asked"
-[[ $(realpath -m "$asked") == "$(realpath "$page")" ]] || fail "the browser got $asked, not $page"
-timeout 10 xdotool windowfocus --sync "$window" || fail "the game's window cannot take the focus after Help..."
-wine_exit
+# language  locale       help pop-up  help item  game pop-up  exit item
+while read -r language locale popup item game_menu exit_item; do
+    page=$(dirname "$exe")/help/ruvo.$language.html
+    rm -f "$opened"
+    wine_window "$exe" "$locale"
+    help_command "$popup" "$item"
+    deadline=$((SECONDS + 30))
+    until [[ -s $opened ]]; do
+        ((SECONDS < deadline)) || fail "[$language] Help... opened no browser within 30 s"
+        kill -0 "$ruvo_pid" 2>/dev/null || fail "[$language] ruvo.exe ended after Help..."
+        sleep 0.2
+    done
+    sleep 1
+    asked=$(opened_paths)
+    say "[$language] the browser was asked to open: $asked"
+    [[ $(printf '%s\n' "$asked" | grep -c .) -eq 1 ]] || fail "[$language] the browser was started more than once: $asked"
+    [[ $(realpath -m "$asked") == "$(realpath "$page")" ]] || fail "[$language] the browser got $asked, not $page"
+    timeout 10 xdotool windowfocus --sync "$window" || fail "[$language] the game's window cannot take the focus after Help..."
+    wine_exit "$game_menu" "$exit_item"
+done <<'EOF_TABLE'
+en C question h g e
+de de_DE.UTF-8 h h s e
+EOF_TABLE
 
 # Without the help folder: a box says which page is missing.
 lonely=$scratch/lonely
@@ -69,7 +80,7 @@ mkdir -p "$lonely"
 cp "$exe" "$lonely/ruvo.exe"
 rm -f "$opened"
 wine_window "$lonely/ruvo.exe"
-help_command
+help_command question h
 box=$(timeout 30 xdotool search --sync --name '^Help$' 2>/dev/null | head -n1) || true
 [[ -n $box ]] || fail "no box titled Help reported the missing page"
 say "the missing page is reported in a box"
