@@ -5,6 +5,7 @@
 // black lines.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -487,7 +488,9 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     Surface from(source), to(dest);
     if (!from.valid() || !to.valid()) return FALSE;
-    const QImage image = from.image();  // a copy: source and destination may be one image
+    // Stretching within one bitmap reads a copy of it (a deep one: the
+    // pixels of a DIB section stay where its owner reads them).
+    const QImage image = &from.image() == &to.image() ? from.image().copy() : from.image();
     const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
     const QRect sourceBounds = image.rect();
     const QRect target(x, y, width, height);
@@ -516,6 +519,29 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     }
     return TRUE;
 }
+
+/* A 32-bit top-down DIB section: its pixels live at *bits, 0x00RRGGBB each,
+ * shared with the bitmap that drawing changes. */
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+    const BITMAPINFOHEADER &header = info->bmiHeader;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 || header.biCompression != BI_RGB ||
+        header.biWidth <= 0 || header.biHeight >= 0 || header.biPlanes != 1)
+        return nullptr;
+    const int width = header.biWidth, height = -header.biHeight;
+    const size_t size = size_t(width) * size_t(height) * 4;
+    if (size / 4 / size_t(width) != size_t(height)) return nullptr;
+    auto *data = static_cast<uchar *>(std::calloc(size, 1));
+    if (!data) return nullptr;
+    // The image frees the pixels when the last copy of it goes.
+    QImage image(data, width, height, qsizetype(width) * 4, QImage::Format_RGB32, std::free, data);
+    if (bits) *bits = data;
+    return static_cast<HBITMAP>(registerGdiObject(new BitmapObject(std::move(image), 32)));
+}
+
+/* Drawing here is never batched. */
+BOOL WINAPI GdiFlush() { return TRUE; }
 
 /* MM_TEXT: one logical unit is one device pixel, y grows downward. */
 int WINAPI GetMapMode(HDC dc) { return findDC(dc) ? findDC(dc)->mapMode : 0; }
