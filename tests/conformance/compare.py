@@ -151,14 +151,23 @@ class Runner:
 
 
 def show_rows(runner, name, case):
-    """Both sides' rows of one pixel case, the differing ones marked."""
-    native = [line.split("|")[1] for line in (runner.run("native", name, case) or "").splitlines() if " row " in line]
-    wine = [line.split("|")[1] for line in (runner.run("wine", name, case) or "").splitlines() if " row " in line]
-    say(f"{name}: rows of '{case}' (native | Wine; '#' black, ' ' white, '.' untouched, '?' other)")
-    for index in range(max(len(native), len(wine))):
-        a = native[index] if index < len(native) else ""
-        b = wine[index] if index < len(wine) else ""
-        print(f"  {'*' if a != b else ' '}{index:4d} |{a}| |{b}|")
+    """Both sides' rows of one pixel case around the pixels that differ."""
+    def rows(side):
+        text = runner.run(side, name, case) or ""
+        return [line.split("|")[1] for line in text.splitlines() if line.startswith(case + " row ")]
+    native, wine = rows("native"), rows("wine")
+    if not native or len(native) != len(wine):
+        say(f"{name}: no rows of '{case}' to compare")
+        return
+    differing = [(y, x) for y, (a, b) in enumerate(zip(native, wine)) for x in range(len(a)) if a[x] != b[x]]
+    top, bottom = max(min(y for y, _ in differing) - 2, 0), min(max(y for y, _ in differing) + 2, len(native) - 1)
+    left = max(min(x for _, x in differing) - 6, 0)
+    right = min(max(x for _, x in differing) + 6, len(native[0]) - 1)
+    say(f"{name}: '{case}', {len(differing)} pixels differ; rows {top} to {bottom}, columns {left} to {right} "
+        "(native | Wine; '#' black, ' ' white, '.' untouched, '?' other)")
+    for y in range(top, min(bottom, top + 60) + 1):
+        a, b = native[y][left:right + 1], wine[y][left:right + 1]
+        print(f"  {'*' if a != b else ' '}{y:4d} |{a}| |{b}|")
 
 
 def compare(runner, name, native, wine, entries):

@@ -27,8 +27,9 @@ inline void probePrintf(const char* format, ...) {
 // ---- Pixel dumps --------------------------------------------------------
 // A drawing case runs on a canvas: a memory DC with a 32-bit DIB section,
 // filled with grey first so that untouched pixels show. report() writes one
-// line "NAME = HASH" of the pixels; the case whose name is in the environment
-// variable RUVO_PROBE_ROWS also writes its rows, '#' black, ' ' white, '.'
+// line "NAME = HASH" of the pixels; the case named by the environment variable
+// RUVO_PROBE_ROWS (or every case starting with what comes before its final
+// '*') also writes its rows, '#' black, ' ' white, '.'
 // grey, '?' any other colour, for the comparison to show where it differs.
 #include <windows.h>
 
@@ -80,8 +81,7 @@ public:
                 for (int byte = 0; byte < 3; ++byte) hash = (hash ^ ((value >> (8 * byte)) & 0xff)) * 1099511628211ull;
             }
         probePrintf("%s = %dx%d %016llx\n", name.c_str(), width_, height_, static_cast<unsigned long long>(hash));
-        const char *wanted = std::getenv("RUVO_PROBE_ROWS");
-        if (!wanted || name != wanted) return;
+        if (!rowsWanted(name)) return;
         for (int y = 0; y < height_; ++y) {
             std::string row;
             for (int x = 0; x < width_; ++x) {
@@ -93,6 +93,15 @@ public:
     }
 
 private:
+    // The name itself, or any name starting with what comes before a final '*'.
+    static bool rowsWanted(const std::string &name) {
+        const char *wanted = std::getenv("RUVO_PROBE_ROWS");
+        if (!wanted || !*wanted) return false;
+        const std::string pattern = wanted;
+        if (pattern.back() == '*') return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        return name == pattern;
+    }
+
     int width_, height_;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;

@@ -252,20 +252,27 @@ QRgb sourcePixel(const QImage &image, int x, int y) {
 }
 
 // The source pixels [first, last) that land on each destination pixel along
-// one axis: shrinking gathers every source pixel on the one it falls into,
-// stretching repeats the pixel under each destination pixel's centre.
+// one axis, stepped with a midpoint error term. Enlarging repeats source pixel
+// (d * source + (source - 1) / 2) / destination on destination pixel d;
+// shrinking gathers source pixel s on destination pixel
+// (s * destination + (destination - 1) / 2) / source. A destination one pixel
+// wide leaves the last source pixel out, as Windows' stepping does.
 std::vector<std::pair<int, int>> spans(int destination, int source) {
-    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination));
-    for (int d = 0; d < destination; ++d) {
-        if (destination >= source) {
-            const int s = int((2LL * d + 1) * source / (2LL * destination));
+    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination), {0, 0});
+    if (destination >= source) {
+        for (int d = 0; d < destination; ++d) {
+            const int s = int((1LL * d * source + (source - 1) / 2) / destination);
             result[size_t(d)] = {s, s + 1};
-        } else {
-            // ceil(d * source / destination) .. ceil((d + 1) * source / destination)
-            const int first = int((1LL * d * source + destination - 1) / destination);
-            const int last = int((1LL * (d + 1) * source + destination - 1) / destination);
-            result[size_t(d)] = {first, std::max(last, first + 1)};
         }
+        return result;
+    }
+    const long long offset = destination == 1 ? 1 : (destination - 1) / 2;
+    for (int s = 0; s < source; ++s) {
+        const long long d = (1LL * s * destination + offset) / source;
+        if (d >= destination) break;
+        auto &span = result[size_t(d)];
+        if (span.first == span.second) span.first = s;
+        span.second = s + 1;
     }
     return result;
 }
@@ -480,9 +487,9 @@ BOOL WINAPI DeleteDC(HDC handle) {
 }
 
 /* Copies the source rectangle scaled onto the destination rectangle (SRCCOPY
- * only, no mirroring). A 1-bit source comes out black on white; when it
- * shrinks, a destination pixel is black if any source pixel falling on it is,
- * so thin black lines survive. */
+ * only, no mirroring), stepping through the pixels as Windows does. A 1-bit
+ * source comes out black on white; when it shrinks, a destination pixel is
+ * black if any source pixel falling on it is, so thin black lines survive. */
 BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                        int sourceWidth, int sourceHeight, DWORD rop) {
     if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;

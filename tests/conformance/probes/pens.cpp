@@ -37,7 +37,7 @@ void releasePen(HDC dc, HPEN pen) {
 }
 
 std::string caseName(const char *what, int width) {
-    char name[64];
+    char name[128];
     std::snprintf(name, sizeof name, "pen %d %s", width, what);
     return name;
 }
