@@ -1,8 +1,9 @@
 // Device contexts, pens, brushes, bitmaps, and the drawing calls, with the
 // pixel rules of the Windows graphics device interface: rectangles exclude
-// their right and bottom edge, thin lines their end point; wide pens are
-// round at their ends and joins; a 1-bit picture stretched smaller keeps its
-// black lines.
+// their right and bottom edge, thin lines their end point; wide pens end and
+// join in discs traced by the midpoint circle; StretchBlt steps with a
+// midpoint error term, and a 1-bit picture stretched smaller keeps its black
+// lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -167,6 +168,9 @@ public:
         }
     }
 
+    // Pixels left to right of one row, clipped.
+    void fillRow(int y, int left, int right, QRgb color) { fill(QRect(QPoint(left, y), QPoint(right, y)), color); }
+
     void plot(int x, int y, QRgb color) {
         if (drawable(x, y)) set(x, y, color);
     }
@@ -221,10 +225,62 @@ void thinLine(Surface &surface, int x0, int y0, int x1, int y1, QRgb color) {
     }
 }
 
-// A line of a wide pen: every pixel whose centre lies closer than half the
-// width to the segment, which rounds both ends. An odd width is centred on the
-// pixels of the path, an even one on the corners above and left of them.
+// The round end of a wide pen: a disc in the box of width x width pixels
+// from (x - width / 2, y - width / 2), traced with the midpoint circle
+// through the pixel centres at (width - 1) / 2 from its middle. In doubled
+// coordinates about the middle, where pixel centres are even for an odd
+// width and odd for an even one, extents[Y / 2] is the largest |X| of the
+// row at |Y|: the pixels of a row are those with |X| <= extents.
+std::vector<int> discExtents(int width) {
+    const int radius = width - 1;
+    std::vector<int> extents(size_t(radius / 2 + 1), -1);
+    auto mark = [&extents](int x, int y) {
+        int &extent = extents[size_t(y / 2)];
+        extent = std::max(extent, x);
+    };
+    int x = width % 2 ? 0 : 1, y = radius;
+    mark(x, y);
+    mark(y, x);
+    while (x < y) {
+        // The midpoint between the rows y and y - 2 decides, on the circle
+        // itself going to the inner row.
+        const int decision = (x + 2) * (x + 2) + (y - 1) * (y - 1) - radius * radius;
+        x += 2;
+        if (decision >= 0) y -= 2;
+        mark(x, y);
+        mark(y, x);
+    }
+    return extents;
+}
+
+void disc(Surface &surface, const std::vector<int> &extents, int x, int y, int width, QRgb color) {
+    const int left = x - width / 2, top = y - width / 2;
+    for (int row = 0; row < width; ++row) {
+        const int extent = extents[size_t(std::abs(width - 1 - 2 * row) / 2)];
+        // Columns whose doubled offset |2 column - (width - 1)| <= extent.
+        const int first = (width - 1 - extent + 1) / 2, last = (width - 1 + extent) / 2;
+        if (first <= last) surface.fillRow(top + row, left + first, left + last, color);
+    }
+}
+
+// A line of a wide pen: a disc at both ends, so consecutive lines meet in
+// round joins, and between them a band of the pen's width: the rows (or
+// columns) of the discs for a horizontal (vertical) line, otherwise every
+// pixel whose centre lies closer than half the width to the segment.
 void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
+    const std::vector<int> extents = discExtents(width);
+    disc(surface, extents, x0, y0, width, color);
+    disc(surface, extents, x1, y1, width, color);
+    if (y0 == y1) {
+        const int top = y0 - width / 2;
+        surface.fill(QRect(QPoint(std::min(x0, x1), top), QPoint(std::max(x0, x1), top + width - 1)), color);
+        return;
+    }
+    if (x0 == x1) {
+        const int left = x0 - width / 2;
+        surface.fill(QRect(QPoint(left, std::min(y0, y1)), QPoint(left + width - 1, std::max(y0, y1))), color);
+        return;
+    }
     const double shift = width % 2 ? 0.5 : 0.0;
     const double ax = x0 + shift, ay = y0 + shift, bx = x1 + shift, by = y1 + shift;
     const double radius = width / 2.0;
