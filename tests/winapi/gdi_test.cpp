@@ -184,6 +184,32 @@ TEST_F(Gdi, OddWidePenCoversItsWidthAcrossTheLine) {
               }));
 }
 
+TEST_F(Gdi, WidePenEndsAreDiscsOfTheMidpointCircle) {
+    // A line of length 0 is the disc alone, in the box of the pen's width
+    // from (x - width / 2, y - width / 2); the rows are Windows' own.
+    const struct {
+        int width;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {3, {"...........", "...........", "...........", ".....#.....", "....###....", ".....#.....", "..........."}},
+        {6, {"...........", "....##.....", "...####....", "..######...", "..######...", "...####....", "....##....."}},
+        {9, {"....###....", "..#######..", "..#######..", ".#########.", ".#########.", ".#########.", "..#######.."}},
+    };
+    for (const auto &c : cases) {
+        const int width = c.width;
+        EXPECT_EQ(draw([width](HDC dc) {
+                      HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+                      HGDIOBJ old = SelectObject(dc, pen);
+                      MoveToEx(dc, 5, 4, nullptr);
+                      LineTo(dc, 5, 4);
+                      SelectObject(dc, old);
+                      DeleteObject(pen);
+                  }, 11, 7),
+                  c.rows)
+            << "width " << width;
+    }
+}
+
 // A 1-bit picture: white with a black border and a black cross, one pixel wide.
 HBITMAP makePicture(int size, int crossX, int crossY) {
     QImage picture(size, size, QImage::Format_Mono);
