@@ -206,22 +206,29 @@ const BrushObject *brushOf(DeviceContext &dc) {
     return object && object->type == OBJ_BRUSH ? static_cast<BrushObject *>(object) : nullptr;
 }
 
-// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out.
+// Integer division rounding up, for either sign.
+long long divideUp(long long numerator, long long denominator) {
+    const long long quotient = numerator / denominator;
+    return quotient * denominator < numerator ? quotient + 1 : quotient;
+}
+
+// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out:
+// one pixel per step along the longer axis, on the other axis the ideal
+// line rounded to the nearest pixel, a tie to the smaller coordinate.
 void thinLine(Surface &surface, int x0, int y0, int x1, int y1, QRgb color) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        surface.plot(x0, y0, color);
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
+    const int dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const long long steps = std::max(std::abs(dx), std::abs(dy));
+    const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const long long minorDelta = xMajor ? dy : dx;
+    for (long long i = 0; i < steps; ++i) {
+        // ceil(i * minorDelta / steps - 1/2)
+        const int minor = int(divideUp(2 * i * minorDelta - steps, 2 * steps));
+        const int major = int(i) * majorStep;
+        if (xMajor)
+            surface.plot(x0 + major, y0 + minor, color);
+        else
+            surface.plot(x0 + minor, y0 + major, color);
     }
 }
 
