@@ -84,7 +84,7 @@ TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
               }));
 }
 
-TEST_F(Gdi, RectangleWithAWidePenGrowsTheOutlineAroundTheThinOne) {
+TEST_F(Gdi, RectangleWithAWidePenIsCentredOnTheThinOneWithRoundCorners) {
     EXPECT_EQ(draw([](HDC dc) {
                   HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
                   HGDIOBJ old = SelectObject(dc, pen);
@@ -94,14 +94,14 @@ TEST_F(Gdi, RectangleWithAWidePenGrowsTheOutlineAroundTheThinOne) {
               }, 11, 10),
               (std::vector<std::string>{
                   "...........",
-                  ".#########.",
+                  "..#######..",
                   ".#########.",
                   ".#########.",
                   ".###   ###.",
                   ".###   ###.",
                   ".#########.",
                   ".#########.",
-                  ".#########.",
+                  "..#######..",
                   "...........",
               }));
 }

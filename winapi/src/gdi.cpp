@@ -498,8 +498,8 @@ BOOL WINAPI LineTo(HDC handle, int x, int y) {
 
 /* Outlines with the pen and fills the inside with the brush. With a 1-pixel
  * pen it covers x from left to right - 1 and y from top to bottom - 1; a wider
- * outline grows outward around that one; without a pen the fill is one pixel
- * smaller to the right and bottom. */
+ * pen is centred on that outline, with round corners; without a pen the fill
+ * is one pixel smaller to the right and bottom. */
 BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     Surface surface(handle);
     if (!surface.valid()) return FALSE;
@@ -516,12 +516,23 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
         return TRUE;
     }
     const int width = std::max(pen->width, 1);
+    const QRgb color = rgbOf(pen->color);
+    if (width > 1) {
+        // The inside, then the closed outline through the corners of the
+        // thin one, drawn as wide lines with their round joins.
+        if (hasBrush) surface.fill(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)), rgbOf(brush->color));
+        const POINT corners[] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+        for (int i = 0; i < 4; ++i) {
+            const POINT &from = corners[i], &to = corners[(i + 1) % 4];
+            wideLine(surface, from.x, from.y, to.x, to.y, width, color);
+        }
+        return TRUE;
+    }
     const int outward = width / 2, inward = (width - 1) / 2;
     // The outline's outer box and the inside it leaves, inclusive pixel bounds.
     const QRect outer(QPoint(left - outward, top - outward), QPoint(right - 1 + outward, bottom - 1 + outward));
     const QRect inner(QPoint(left + inward + 1, top + inward + 1), QPoint(right - 2 - inward, bottom - 2 - inward));
     if (hasBrush) surface.fill(inner, rgbOf(brush->color));
-    const QRgb color = rgbOf(pen->color);
     if (inner.isEmpty()) {
         surface.fill(outer, color);
         return TRUE;
