@@ -298,8 +298,8 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const double px = x + 0.5 - ax, py = y + 0.5 - ay;
-            double t = length2 > 0 ? (px * vx + py * vy) / length2 : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
+            const double t = (px * vx + py * vy) / length2;
+            if (t < 0.0 || t > 1.0) continue;
             const double ex = px - t * vx, ey = py - t * vy;
             if (ex * ex + ey * ey < limit) surface.plot(x, y, color);
         }

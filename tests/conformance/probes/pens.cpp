@@ -54,7 +54,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             MoveToEx(canvas.dc(), segment.x0, segment.y0, nullptr);
             LineTo(canvas.dc(), segment.x1, segment.y1);
             releasePen(canvas.dc(), pen);
-            canvas.report(caseName(segment.name, width));
+            // Lines neither horizontal nor vertical are named so, for the
+            // accepted differences of wide ones.
+            const bool slanted = segment.x0 != segment.x1 && segment.y0 != segment.y1;
+            canvas.report(caseName((std::string(slanted ? "slanted " : "") + segment.name).c_str(), width));
         }
         {
             // An open outline of three joined lines, as the frame is drawn.
