@@ -277,6 +277,54 @@ TEST_F(Gdi, StretchingRepeatsPixelsAndSameSizeCopiesExactly) {
     DeleteObject(picture);
 }
 
+TEST_F(Gdi, StretchingOffTheExactRatiosKeepsTheBorderEvenOnAllSides) {
+    // 10 x 10, white inside a black border two pixels wide; the rows are Windows' own.
+    QImage bordered(10, 10, QImage::Format_Mono);
+    bordered.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    bordered.fill(0);
+    for (int y = 2; y < 8; ++y)
+        for (int x = 2; x < 8; ++x) bordered.setPixel(x, y, 1);
+    HBITMAP picture = static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(bordered, 1)));
+    const auto stretched = [this, picture](int size) {
+        return draw([picture, size](HDC dc) {
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ previous = SelectObject(memory, picture);
+            StretchBlt(dc, 1, 1, size, size, memory, 0, 0, 10, 10, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+        }, size + 2, size + 2);
+    };
+    EXPECT_EQ(stretched(7), (std::vector<std::string>{
+                                ".........",
+                                ".#######.",
+                                ".#######.",
+                                ".##   ##.",
+                                ".##   ##.",
+                                ".##   ##.",
+                                ".#######.",
+                                ".#######.",
+                                ".........",
+                            }));
+    EXPECT_EQ(stretched(13), (std::vector<std::string>{
+                                 "...............",
+                                 ".#############.",
+                                 ".#############.",
+                                 ".#############.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".#############.",
+                                 ".#############.",
+                                 ".#############.",
+                                 "...............",
+                             }));
+    DeleteObject(picture);
+}
+
 TEST_F(Gdi, ObjectsSelectAndDeleteAsOnWindows) {
     HDC memory = CreateCompatibleDC(nullptr);
     ASSERT_NE(memory, nullptr);
