@@ -1,10 +1,12 @@
 // Device contexts, pens, brushes, bitmaps, and the drawing calls, with the
 // pixel rules of the Windows graphics device interface: rectangles exclude
-// their right and bottom edge, thin lines their end point; wide pens are
-// round at their ends and joins; a 1-bit picture stretched smaller keeps its
-// black lines.
+// their right and bottom edge, thin lines their end point; wide pens end and
+// join in discs traced by the midpoint circle; StretchBlt steps with a
+// midpoint error term, and a 1-bit picture stretched smaller keeps its black
+// lines.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -166,6 +168,9 @@ public:
         }
     }
 
+    // Pixels left to right of one row, clipped.
+    void fillRow(int y, int left, int right, QRgb color) { fill(QRect(QPoint(left, y), QPoint(right, y)), color); }
+
     void plot(int x, int y, QRgb color) {
         if (drawable(x, y)) set(x, y, color);
     }
@@ -201,29 +206,88 @@ const BrushObject *brushOf(DeviceContext &dc) {
     return object && object->type == OBJ_BRUSH ? static_cast<BrushObject *>(object) : nullptr;
 }
 
-// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out.
+// Integer division rounding up, for either sign.
+long long divideUp(long long numerator, long long denominator) {
+    const long long quotient = numerator / denominator;
+    return quotient * denominator < numerator ? quotient + 1 : quotient;
+}
+
+// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out:
+// one pixel per step along the longer axis, on the other axis the ideal
+// line rounded to the nearest pixel, a tie to the smaller coordinate.
 void thinLine(Surface &surface, int x0, int y0, int x1, int y1, QRgb color) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        surface.plot(x0, y0, color);
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
+    const int dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const long long steps = std::max(std::abs(dx), std::abs(dy));
+    const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const long long minorDelta = xMajor ? dy : dx;
+    for (long long i = 0; i < steps; ++i) {
+        // ceil(i * minorDelta / steps - 1/2)
+        const int minor = int(divideUp(2 * i * minorDelta - steps, 2 * steps));
+        const int major = int(i) * majorStep;
+        if (xMajor)
+            surface.plot(x0 + major, y0 + minor, color);
+        else
+            surface.plot(x0 + minor, y0 + major, color);
     }
 }
 
-// A line of a wide pen: every pixel whose centre lies closer than half the
-// width to the segment, which rounds both ends. An odd width is centred on the
-// pixels of the path, an even one on the corners above and left of them.
+// The round end of a wide pen: a disc in the box of width x width pixels
+// from (x - width / 2, y - width / 2), traced with the midpoint circle
+// through the pixel centres at (width - 1) / 2 from its middle. In doubled
+// coordinates about the middle, where pixel centres are even for an odd
+// width and odd for an even one, extents[Y / 2] is the largest |X| of the
+// row at |Y|: the pixels of a row are those with |X| <= extents.
+std::vector<int> discExtents(int width) {
+    const int radius = width - 1;
+    std::vector<int> extents(size_t(radius / 2 + 1), -1);
+    auto mark = [&extents](int x, int y) {
+        int &extent = extents[size_t(y / 2)];
+        extent = std::max(extent, x);
+    };
+    int x = width % 2 ? 0 : 1, y = radius;
+    mark(x, y);
+    mark(y, x);
+    while (x < y) {
+        // The midpoint between the rows y and y - 2 decides, on the circle
+        // itself going to the inner row.
+        const int decision = (x + 2) * (x + 2) + (y - 1) * (y - 1) - radius * radius;
+        x += 2;
+        if (decision >= 0) y -= 2;
+        mark(x, y);
+        mark(y, x);
+    }
+    return extents;
+}
+
+void disc(Surface &surface, const std::vector<int> &extents, int x, int y, int width, QRgb color) {
+    const int left = x - width / 2, top = y - width / 2;
+    for (int row = 0; row < width; ++row) {
+        const int extent = extents[size_t(std::abs(width - 1 - 2 * row) / 2)];
+        // Columns whose doubled offset |2 column - (width - 1)| <= extent.
+        const int first = (width - 1 - extent + 1) / 2, last = (width - 1 + extent) / 2;
+        if (first <= last) surface.fillRow(top + row, left + first, left + last, color);
+    }
+}
+
+// A line of a wide pen: a disc at both ends, so consecutive lines meet in
+// round joins, and between them a band of the pen's width: the rows (or
+// columns) of the discs for a horizontal (vertical) line, otherwise every
+// pixel whose centre lies closer than half the width to the segment.
 void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
+    const std::vector<int> extents = discExtents(width);
+    disc(surface, extents, x0, y0, width, color);
+    disc(surface, extents, x1, y1, width, color);
+    if (y0 == y1) {
+        const int top = y0 - width / 2;
+        surface.fill(QRect(QPoint(std::min(x0, x1), top), QPoint(std::max(x0, x1), top + width - 1)), color);
+        return;
+    }
+    if (x0 == x1) {
+        const int left = x0 - width / 2;
+        surface.fill(QRect(QPoint(left, std::min(y0, y1)), QPoint(left + width - 1, std::max(y0, y1))), color);
+        return;
+    }
     const double shift = width % 2 ? 0.5 : 0.0;
     const double ax = x0 + shift, ay = y0 + shift, bx = x1 + shift, by = y1 + shift;
     const double radius = width / 2.0;
@@ -234,8 +298,8 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const double px = x + 0.5 - ax, py = y + 0.5 - ay;
-            double t = length2 > 0 ? (px * vx + py * vy) / length2 : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
+            const double t = (px * vx + py * vy) / length2;
+            if (t < 0.0 || t > 1.0) continue;
             const double ex = px - t * vx, ey = py - t * vy;
             if (ex * ex + ey * ey < limit) surface.plot(x, y, color);
         }
@@ -251,20 +315,27 @@ QRgb sourcePixel(const QImage &image, int x, int y) {
 }
 
 // The source pixels [first, last) that land on each destination pixel along
-// one axis: shrinking gathers every source pixel on the one it falls into,
-// stretching repeats the pixel under each destination pixel's centre.
+// one axis, stepped with a midpoint error term. Enlarging repeats source pixel
+// (d * source + (source - 1) / 2) / destination on destination pixel d;
+// shrinking gathers source pixel s on destination pixel
+// (s * destination + (destination - 1) / 2) / source. A destination one pixel
+// wide leaves the last source pixel out, as Windows' stepping does.
 std::vector<std::pair<int, int>> spans(int destination, int source) {
-    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination));
-    for (int d = 0; d < destination; ++d) {
-        if (destination >= source) {
-            const int s = int((2LL * d + 1) * source / (2LL * destination));
+    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination), {0, 0});
+    if (destination >= source) {
+        for (int d = 0; d < destination; ++d) {
+            const int s = int((1LL * d * source + (source - 1) / 2) / destination);
             result[size_t(d)] = {s, s + 1};
-        } else {
-            // ceil(d * source / destination) .. ceil((d + 1) * source / destination)
-            const int first = int((1LL * d * source + destination - 1) / destination);
-            const int last = int((1LL * (d + 1) * source + destination - 1) / destination);
-            result[size_t(d)] = {first, std::max(last, first + 1)};
         }
+        return result;
+    }
+    const long long offset = destination == 1 ? 1 : (destination - 1) / 2;
+    for (int s = 0; s < source; ++s) {
+        const long long d = (1LL * s * destination + offset) / source;
+        if (d >= destination) break;
+        auto &span = result[size_t(d)];
+        if (span.first == span.second) span.first = s;
+        span.second = s + 1;
     }
     return result;
 }
@@ -427,8 +498,8 @@ BOOL WINAPI LineTo(HDC handle, int x, int y) {
 
 /* Outlines with the pen and fills the inside with the brush. With a 1-pixel
  * pen it covers x from left to right - 1 and y from top to bottom - 1; a wider
- * outline grows outward around that one; without a pen the fill is one pixel
- * smaller to the right and bottom. */
+ * pen is centred on that outline, with round corners; without a pen the fill
+ * is one pixel smaller to the right and bottom. */
 BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     Surface surface(handle);
     if (!surface.valid()) return FALSE;
@@ -445,12 +516,23 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
         return TRUE;
     }
     const int width = std::max(pen->width, 1);
+    const QRgb color = rgbOf(pen->color);
+    if (width > 1) {
+        // The inside, then the closed outline through the corners of the
+        // thin one, drawn as wide lines with their round joins.
+        if (hasBrush) surface.fill(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)), rgbOf(brush->color));
+        const POINT corners[] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+        for (int i = 0; i < 4; ++i) {
+            const POINT &from = corners[i], &to = corners[(i + 1) % 4];
+            wideLine(surface, from.x, from.y, to.x, to.y, width, color);
+        }
+        return TRUE;
+    }
     const int outward = width / 2, inward = (width - 1) / 2;
     // The outline's outer box and the inside it leaves, inclusive pixel bounds.
     const QRect outer(QPoint(left - outward, top - outward), QPoint(right - 1 + outward, bottom - 1 + outward));
     const QRect inner(QPoint(left + inward + 1, top + inward + 1), QPoint(right - 2 - inward, bottom - 2 - inward));
     if (hasBrush) surface.fill(inner, rgbOf(brush->color));
-    const QRgb color = rgbOf(pen->color);
     if (inner.isEmpty()) {
         surface.fill(outer, color);
         return TRUE;
@@ -479,15 +561,17 @@ BOOL WINAPI DeleteDC(HDC handle) {
 }
 
 /* Copies the source rectangle scaled onto the destination rectangle (SRCCOPY
- * only, no mirroring). A 1-bit source comes out black on white; when it
- * shrinks, a destination pixel is black if any source pixel falling on it is,
- * so thin black lines survive. */
+ * only, no mirroring), stepping through the pixels as Windows does. A 1-bit
+ * source comes out black on white; when it shrinks, a destination pixel is
+ * black if any source pixel falling on it is, so thin black lines survive. */
 BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                        int sourceWidth, int sourceHeight, DWORD rop) {
     if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     Surface from(source), to(dest);
     if (!from.valid() || !to.valid()) return FALSE;
-    const QImage image = from.image();  // a copy: source and destination may be one image
+    // Stretching within one bitmap reads a copy of it (a deep one: the
+    // pixels of a DIB section stay where its owner reads them).
+    const QImage image = &from.image() == &to.image() ? from.image().copy() : from.image();
     const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
     const QRect sourceBounds = image.rect();
     const QRect target(x, y, width, height);
@@ -516,6 +600,29 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     }
     return TRUE;
 }
+
+/* A 32-bit top-down DIB section: its pixels live at *bits, 0x00RRGGBB each,
+ * shared with the bitmap that drawing changes. */
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+    const BITMAPINFOHEADER &header = info->bmiHeader;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 || header.biCompression != BI_RGB ||
+        header.biWidth <= 0 || header.biHeight >= 0 || header.biPlanes != 1)
+        return nullptr;
+    const int width = header.biWidth, height = -header.biHeight;
+    const size_t size = size_t(width) * size_t(height) * 4;
+    if (size / 4 / size_t(width) != size_t(height)) return nullptr;
+    auto *data = static_cast<uchar *>(std::calloc(size, 1));
+    if (!data) return nullptr;
+    // The image frees the pixels when the last copy of it goes.
+    QImage image(data, width, height, qsizetype(width) * 4, QImage::Format_RGB32, std::free, data);
+    if (bits) *bits = data;
+    return static_cast<HBITMAP>(registerGdiObject(new BitmapObject(std::move(image), 32)));
+}
+
+/* Drawing here is never batched. */
+BOOL WINAPI GdiFlush() { return TRUE; }
 
 /* MM_TEXT: one logical unit is one device pixel, y grows downward. */
 int WINAPI GetMapMode(HDC dc) { return findDC(dc) ? findDC(dc)->mapMode : 0; }
