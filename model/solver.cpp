@@ -1,0 +1,511 @@
+// Breadth-first search over positions. A position is packed into one to five
+// 64-bit words: each block's cell relative to the area the blocks can ever
+// occupy (the board and wherever blocks already lie; a chain only ever moves
+// into free cells of the board or cells its own blocks leave). Cells are
+// looked up the way pieceAt does, lowest index first, through a grid of the
+// board and its rim, and by scanning the blocks further out.
+#include "model/solver.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+const int stepX[4] = {-1, 1, 0, 0};
+const int stepY[4] = {0, 0, -1, 1};
+
+const int maxPositions = 1 << 20;
+const long long maxProbes = 200000000;
+const int coordinateLimit = 8192;
+const int maxWords = 5;
+
+// What a cell holds besides a block's slot.
+const int wallOwner = -1;
+const int freeOwner = -2;
+
+// The grid of lookups: the board with a rim of one cell.
+const int gridLeft = -1, gridTop = -1;
+const int gridColumns = boardColumns + 2, gridRows = boardRows + 2;
+
+struct Cells {
+    short x[pieceCount];
+    short y[pieceCount];
+};
+
+class Search {
+public:
+    explicit Search(const Piece *position);
+
+    bool usable() const { return usable_; }
+
+    // Lays the blocks' cells out for the lookups of canSlide and chainOf.
+    void place(const Cells &cells);
+    bool canSlide(int slot, int direction);
+    unsigned chainOf(int slot, int direction);
+    bool solved(const Cells &cells) const;
+    bool hasKeyPiece() const {
+        for (int s = 0; s < slots_; ++s)
+            if (width_[s] == 2 && height_[s] == 2) return true;
+        return false;
+    }
+    bool overBudget() const { return probes_ > maxProbes; }
+
+    void encode(Cells cells, uint64_t *key) const;
+    void decode(const uint64_t *key, Cells *cells) const;
+    void toPieces(const Cells &cells, Piece *pieces) const;
+    Cells fromPieces(const Piece *pieces) const;
+
+    int words() const { return words_; }
+    int slots() const { return slots_; }
+    int indexOf(int slot) const { return index_[slot]; }
+    bool merged() const { return merged_; }
+    int groupOf(int slot) const { return group_[slot]; }
+
+private:
+    int owner(int col, int row);
+    void mark(int slot, int direction, unsigned *chain);
+
+    Piece start_[pieceCount];
+    bool usable_ = true;
+    bool merged_ = false;
+    int slots_ = 0;
+    int index_[pieceCount];
+    short width_[pieceCount], height_[pieceCount];
+    int group_[pieceCount];  // the first slot of the same size (when merged)
+    int minX_ = 0, minY_ = 0;
+    int bitsX_[pieceCount], bitsY_[pieceCount], word_[pieceCount], shift_[pieceCount];
+    int words_ = 1;
+
+    const Cells *cells_ = nullptr;
+    signed char grid_[gridColumns * gridRows];
+    signed char memo_[4][pieceCount];
+    long long probes_ = 0;
+};
+
+int bitsFor(int count) {
+    int bits = 0;
+    while ((1 << bits) < count) ++bits;
+    return bits;
+}
+
+bool overlap(const Piece &a, const Piece &b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Search::Search(const Piece *position) {
+    std::copy(position, position + pieceCount, start_);
+    int left = 0, top = 0, right = boardColumns, bottom = boardRows;
+    for (int i = 0; i < pieceCount; ++i) {
+        const Piece &p = start_[i];
+        if (p.width <= 0 || p.height <= 0) continue;
+        if (p.x < -coordinateLimit || p.y < -coordinateLimit || p.x + p.width > coordinateLimit ||
+            p.y + p.height > coordinateLimit)
+            usable_ = false;
+        index_[slots_] = i;
+        width_[slots_] = p.width;
+        height_[slots_] = p.height;
+        ++slots_;
+        left = std::min<int>(left, p.x);
+        top = std::min<int>(top, p.y);
+        right = std::max<int>(right, p.x + p.width);
+        bottom = std::max<int>(bottom, p.y + p.height);
+    }
+    minX_ = left;
+    minY_ = top;
+
+    // Where no two blocks overlap they never will, and pieceAt's order of
+    // blocks makes no difference: blocks of one size are interchangeable.
+    merged_ = true;
+    for (int a = 0; a < slots_; ++a)
+        for (int b = a + 1; b < slots_; ++b)
+            if (overlap(start_[index_[a]], start_[index_[b]])) merged_ = false;
+    for (int s = 0; s < slots_; ++s) {
+        group_[s] = s;
+        if (!merged_) continue;
+        for (int t = 0; t < s; ++t)
+            if (width_[t] == width_[s] && height_[t] == height_[s]) {
+                group_[s] = group_[t];
+                break;
+            }
+    }
+
+    int word = 0, shift = 0;
+    for (int s = 0; s < slots_; ++s) {
+        bitsX_[s] = bitsFor(right - left - width_[s] + 1);
+        bitsY_[s] = bitsFor(bottom - top - height_[s] + 1);
+        const int bits = bitsX_[s] + bitsY_[s];
+        if (shift + bits > 64) {
+            ++word;
+            shift = 0;
+        }
+        word_[s] = word;
+        shift_[s] = shift;
+        shift += bits;
+    }
+    words_ = word + 1;
+    if (words_ > maxWords) usable_ = false;
+}
+
+void Search::encode(Cells cells, uint64_t *key) const {
+    uint32_t field[pieceCount];
+    for (int s = 0; s < slots_; ++s)
+        field[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
+    if (merged_) {
+        // Blocks of one size keep their places in ascending order of fields.
+        for (int s = 0; s < slots_; ++s) {
+            for (int t = s + 1; t < slots_; ++t)
+                if (group_[t] == group_[s] && field[t] < field[s]) std::swap(field[s], field[t]);
+        }
+    }
+    std::fill(key, key + words_, 0);
+    for (int s = 0; s < slots_; ++s) key[word_[s]] |= uint64_t(field[s]) << shift_[s];
+}
+
+void Search::decode(const uint64_t *key, Cells *cells) const {
+    for (int s = 0; s < slots_; ++s) {
+        const uint64_t field = key[word_[s]] >> shift_[s];
+        cells->x[s] = short(minX_ + int(field & ((1u << bitsX_[s]) - 1)));
+        cells->y[s] = short(minY_ + int((field >> bitsX_[s]) & ((1u << bitsY_[s]) - 1)));
+    }
+}
+
+void Search::toPieces(const Cells &cells, Piece *pieces) const {
+    std::copy(start_, start_ + pieceCount, pieces);
+    for (int s = 0; s < slots_; ++s) {
+        pieces[index_[s]].x = cells.x[s];
+        pieces[index_[s]].y = cells.y[s];
+    }
+}
+
+Cells Search::fromPieces(const Piece *pieces) const {
+    Cells cells{};
+    for (int s = 0; s < slots_; ++s) {
+        cells.x[s] = pieces[index_[s]].x;
+        cells.y[s] = pieces[index_[s]].y;
+    }
+    return cells;
+}
+
+void Search::place(const Cells &cells) {
+    cells_ = &cells;
+    for (int row = 0; row < gridRows; ++row) {
+        for (int col = 0; col < gridColumns; ++col) {
+            const bool inside = col >= 1 && col <= boardColumns && row >= 1 && row <= boardRows;
+            grid_[row * gridColumns + col] = inside ? freeOwner : wallOwner;
+        }
+    }
+    // The lowest slot paints last, so it covers what it shares, as in pieceAt.
+    for (int s = slots_ - 1; s >= 0; --s) {
+        const int left = std::max(cells.x[s] - gridLeft, 0);
+        const int right = std::min(cells.x[s] + width_[s] - gridLeft, gridColumns);
+        const int top = std::max(cells.y[s] - gridTop, 0);
+        const int bottom = std::min(cells.y[s] + height_[s] - gridTop, gridRows);
+        for (int row = top; row < bottom; ++row)
+            for (int col = left; col < right; ++col) grid_[row * gridColumns + col] = (signed char)s;
+    }
+    std::fill(&memo_[0][0], &memo_[0][0] + sizeof memo_, -1);
+}
+
+int Search::owner(int col, int row) {
+    ++probes_;
+    const int gc = col - gridLeft, gr = row - gridTop;
+    if (gc >= 0 && gc < gridColumns && gr >= 0 && gr < gridRows) return grid_[gr * gridColumns + gc];
+    for (int s = 0; s < slots_; ++s) {
+        if (cells_->x[s] <= col && col < cells_->x[s] + width_[s] && cells_->y[s] <= row &&
+            row < cells_->y[s] + height_[s])
+            return s;
+    }
+    return wallOwner;  // beyond the rim nothing is free
+}
+
+// The cells just beyond the block's edge in the direction: the ones canSlide
+// and markChain probe.
+template <typename Visit>
+void forEdge(const Cells &cells, int slot, short width, short height, int direction, Visit visit) {
+    const int x = cells.x[slot], y = cells.y[slot];
+    switch (direction) {
+    case 0:
+        for (int i = 0; i < height; ++i)
+            if (!visit(x - 1, y + i)) return;
+        break;
+    case 1:
+        for (int i = 0; i < height; ++i)
+            if (!visit(x + width, y + i)) return;
+        break;
+    case 2:
+        for (int i = 0; i < width; ++i)
+            if (!visit(x + i, y - 1)) return;
+        break;
+    default:
+        for (int i = 0; i < width; ++i)
+            if (!visit(x + i, y + height)) return;
+        break;
+    }
+}
+
+// The rule of canSlide, each block asked once per position and direction:
+// every probe lies strictly beyond the edge of the block asking, so the
+// answers cannot depend on each other in a circle.
+bool Search::canSlide(int slot, int direction) {
+    signed char &known = memo_[direction][slot];
+    if (known >= 0) return known;
+    bool result = true;
+    forEdge(*cells_, slot, width_[slot], height_[slot], direction, [&](int col, int row) {
+        const int o = owner(col, row);
+        if (o == wallOwner || (o >= 0 && !canSlide(o, direction))) result = false;
+        return result;
+    });
+    known = result ? 1 : 0;
+    return result;
+}
+
+void Search::mark(int slot, int direction, unsigned *chain) {
+    if (*chain & (1u << slot)) return;
+    *chain |= 1u << slot;
+    forEdge(*cells_, slot, width_[slot], height_[slot], direction, [&](int col, int row) {
+        const int o = owner(col, row);
+        if (o >= 0) mark(o, direction, chain);
+        return true;
+    });
+}
+
+unsigned Search::chainOf(int slot, int direction) {
+    unsigned chain = 0;
+    mark(slot, direction, &chain);
+    return chain;
+}
+
+bool Search::solved(const Cells &cells) const {
+    for (int s = 0; s < slots_; ++s)
+        if (width_[s] == 2 && height_[s] == 2 && cells.x[s] == 0 && cells.y[s] == 1) return true;
+    return false;
+}
+
+Cells moved(const Cells &cells, unsigned chain, int direction) {
+    Cells next = cells;
+    for (int s = 0; chain; ++s, chain >>= 1) {
+        if (!(chain & 1)) continue;
+        next.x[s] = short(next.x[s] + stepX[direction]);
+        next.y[s] = short(next.y[s] + stepY[direction]);
+    }
+    return next;
+}
+
+// The positions found so far, in the order found: the queue of the search.
+class Visited {
+public:
+    explicit Visited(int words) : words_(words), table_(1 << 12, -1) {}
+
+    int size() const { return int(parent_.size()); }
+    const uint64_t *key(int index) const { return &keys_[size_t(index) * words_]; }
+    int parent(int index) const { return parent_[index]; }
+    unsigned char via(int index) const { return via_[index]; }
+
+    // The index of the key, added with its parent and move unless known;
+    // *added tells which.
+    int add(const uint64_t *key, int parent, unsigned char via, bool *added) {
+        if (size_t(size()) * 2 >= table_.size()) grow();
+        size_t i = slotOf(key);
+        *added = table_[i] < 0;
+        if (!*added) return table_[i];
+        table_[i] = size();
+        keys_.insert(keys_.end(), key, key + words_);
+        parent_.push_back(parent);
+        via_.push_back(via);
+        return size() - 1;
+    }
+
+private:
+    size_t hash(const uint64_t *key) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (int w = 0; w < words_; ++w) {
+            h ^= key[w];
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        return size_t(h);
+    }
+    size_t slotOf(const uint64_t *key) const {
+        const size_t mask = table_.size() - 1;
+        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+            if (table_[i] < 0 || std::equal(key, key + words_, this->key(table_[i]))) return i;
+        }
+    }
+    void grow() {
+        std::vector<int32_t> old;
+        old.swap(table_);
+        table_.assign(old.size() * 2, -1);
+        for (int32_t index : old)
+            if (index >= 0) table_[slotOf(key(index))] = index;
+    }
+
+    int words_;
+    std::vector<int32_t> table_;
+    std::vector<uint64_t> keys_;
+    std::vector<int32_t> parent_;
+    std::vector<unsigned char> via_;
+};
+
+// Calls found(next cells, slot, direction) for every move from the cells;
+// found must not place other cells.
+template <typename Found>
+void expand(Search &search, const Cells &cells, Found found) {
+    search.place(cells);
+    for (int s = 0; s < search.slots(); ++s) {
+        for (int d = 0; d < 4; ++d) {
+            if (!search.canSlide(s, d)) continue;
+            const Cells next = moved(cells, search.chainOf(s, d), d);
+            found(next, s, d);
+        }
+    }
+}
+
+// The moves from the start to the position at index, named by the blocks of
+// the real position (merged blocks may have traded places in the keys).
+std::vector<SolverMove> pathTo(Search &search, const Visited &visited, int index, const Piece *start) {
+    std::vector<int> steps;
+    for (int i = index; visited.parent(i) >= 0; i = visited.parent(i)) steps.push_back(i);
+    std::reverse(steps.begin(), steps.end());
+
+    std::vector<SolverMove> moves;
+    Cells real = search.fromPieces(start);
+    for (int step : steps) {
+        Cells before;
+        search.decode(visited.key(visited.parent(step)), &before);
+        const int slot = visited.via(step) >> 2, direction = visited.via(step) & 3;
+        int mover = slot;
+        if (search.merged()) {
+            for (int s = 0; s < search.slots(); ++s)
+                if (search.groupOf(s) == search.groupOf(slot) && real.x[s] == before.x[slot] &&
+                    real.y[s] == before.y[slot])
+                    mover = s;
+        }
+        moves.push_back({short(search.indexOf(mover)), short(stepX[direction]), short(stepY[direction])});
+        search.place(real);
+        real = moved(real, search.chainOf(mover, direction), direction);
+    }
+    return moves;
+}
+
+}  // namespace
+
+SolverResult solvePosition(const Piece *position) {
+    SolverResult result{0, 0, 0, {}};
+    Search search(position);
+    if (!search.usable()) return result;
+    // Blocks keep their sizes: without a 2 x 2 block nothing can be solved.
+    if (!search.hasKeyPiece()) {
+        result.complete = 1;
+        result.positions = 1;
+        return result;
+    }
+
+    const int words = search.words();
+    Visited visited(words);
+    uint64_t key[maxWords];
+    Cells start = search.fromPieces(position);
+    search.encode(start, key);
+    bool added;
+    visited.add(key, -1, 0, &added);
+    if (search.solved(start)) {
+        result.found = result.complete = 1;
+        result.positions = 1;
+        return result;
+    }
+
+    int goal = -1;
+    bool bounded = false;
+    for (int head = 0; head < visited.size() && goal < 0; ++head) {
+        if (visited.size() >= maxPositions || search.overBudget()) {
+            bounded = true;
+            break;
+        }
+        Cells cells;
+        search.decode(visited.key(head), &cells);
+        expand(search, cells, [&](const Cells &next, int slot, int direction) {
+            if (goal >= 0) return;
+            search.encode(next, key);
+            const int index = visited.add(key, head, (unsigned char)(slot << 2 | direction), &added);
+            if (added && search.solved(next)) goal = index;
+        });
+    }
+
+    result.positions = visited.size();
+    result.complete = !bounded;
+    if (goal >= 0) {
+        result.found = result.complete = 1;
+        result.moves = pathTo(search, visited, goal, position);
+    }
+    return result;
+}
+
+SolverReach explorePositions(const Piece *position) {
+    SolverReach reach{};
+    std::copy(position, position + pieceCount, reach.hardest);
+    reach.hardestLength = -1;
+    Search search(position);
+    if (!search.usable()) return reach;
+
+    Visited visited(search.words());
+    uint64_t key[maxWords];
+    bool added;
+    search.encode(search.fromPieces(position), key);
+    visited.add(key, -1, 0, &added);
+
+    // Moves push, so not every move is undone by one move back: distances to
+    // a solution are counted backwards along the moves found.
+    std::vector<std::pair<int32_t, int32_t>> edges;  // (to, from)
+    std::vector<int32_t> queue;
+    bool bounded = false;
+    for (int head = 0; head < visited.size(); ++head) {
+        if (visited.size() >= maxPositions || search.overBudget()) {
+            bounded = true;
+            break;
+        }
+        Cells cells;
+        search.decode(visited.key(head), &cells);
+        if (search.solved(cells)) queue.push_back(head);
+        expand(search, cells, [&](const Cells &next, int slot, int direction) {
+            search.encode(next, key);
+            edges.push_back({visited.add(key, head, (unsigned char)(slot << 2 | direction), &added), head});
+        });
+    }
+    reach.complete = !bounded;
+    reach.positions = visited.size();
+    if (bounded) return reach;
+
+    std::sort(edges.begin(), edges.end());
+    std::vector<int32_t> distance(size_t(visited.size()), -1);
+    for (int32_t s : queue) distance[s] = 0;
+    int farthest = -1;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int32_t v = queue[q];
+        farthest = v;
+        auto e = std::lower_bound(edges.begin(), edges.end(), std::pair<int32_t, int32_t>{v, -1});
+        for (; e != edges.end() && e->first == v; ++e) {
+            if (distance[e->second] >= 0) continue;
+            distance[e->second] = distance[v] + 1;
+            queue.push_back(e->second);
+        }
+    }
+    if (farthest >= 0) {
+        reach.hardestLength = distance[farthest];
+        Cells cells;
+        search.decode(visited.key(farthest), &cells);
+        search.toPieces(cells, reach.hardest);
+    }
+    return reach;
+}
+
+int solverMoves(const Piece *position, SolverMove *moves, Piece (*results)[pieceCount]) {
+    Search search(position);
+    if (!search.usable()) return 0;
+    int count = 0;
+    const Cells cells = search.fromPieces(position);
+    expand(search, cells, [&](const Cells &next, int slot, int direction) {
+        moves[count] = {short(search.indexOf(slot)), short(stepX[direction]), short(stepY[direction])};
+        search.toPieces(next, results[count]);
+        ++count;
+    });
+    return count;
+}
