@@ -40,6 +40,8 @@ public:
 
     // Lays the blocks' cells out for the lookups of canSlide and chainOf.
     void place(const Cells &cells);
+    // The moves worth asking canSlide about, bit 4 * slot + direction.
+    uint64_t candidates();
     bool canSlide(int slot, int direction);
     unsigned chainOf(int slot, int direction);
     bool solved(const Cells &cells) const;
@@ -72,6 +74,9 @@ private:
     int index_[pieceCount];
     short width_[pieceCount], height_[pieceCount];
     int group_[pieceCount];  // the first slot of the same size (when merged)
+    int groups_ = 0;         // groups of more than one slot, when merged
+    int members_[pieceCount][pieceCount];
+    int memberCount_[pieceCount];
     int minX_ = 0, minY_ = 0;
     int bitsX_[pieceCount], bitsY_[pieceCount], word_[pieceCount], shift_[pieceCount];
     int words_ = 1;
@@ -129,6 +134,15 @@ Search::Search(const Piece *position) {
             }
     }
 
+    for (int s = 0; s < slots_; ++s) {
+        if (group_[s] != s) continue;
+        int count = 0;
+        for (int t = s; t < slots_; ++t)
+            if (group_[t] == s) members_[groups_][count++] = t;
+        memberCount_[groups_] = count;
+        if (count > 1) ++groups_;
+    }
+
     int word = 0, shift = 0;
     for (int s = 0; s < slots_; ++s) {
         bitsX_[s] = bitsFor(right - left - width_[s] + 1);
@@ -150,11 +164,14 @@ void Search::encode(Cells cells, uint64_t *key) const {
     uint32_t field[pieceCount];
     for (int s = 0; s < slots_; ++s)
         field[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
-    if (merged_) {
-        // Blocks of one size keep their places in ascending order of fields.
-        for (int s = 0; s < slots_; ++s) {
-            for (int t = s + 1; t < slots_; ++t)
-                if (group_[t] == group_[s] && field[t] < field[s]) std::swap(field[s], field[t]);
+    // Blocks of one size keep their places in ascending order of fields.
+    for (int g = 0; g < groups_; ++g) {
+        const int *member = members_[g];
+        for (int i = 1; i < memberCount_[g]; ++i) {
+            const uint32_t f = field[member[i]];
+            int j = i;
+            for (; j > 0 && field[member[j - 1]] > f; --j) field[member[j]] = field[member[j - 1]];
+            field[member[j]] = f;
         }
     }
     std::fill(key, key + words_, 0);
@@ -204,6 +221,33 @@ void Search::place(const Cells &cells) {
             for (int col = left; col < right; ++col) grid_[row * gridColumns + col] = (signed char)s;
     }
     std::fill(&memo_[0][0], &memo_[0][0] + sizeof memo_, -1);
+}
+
+// A chain ends at free cells of the board, and where no blocks overlap the
+// blocks that could push into a free cell lie in a line behind it, each
+// found through the cell beyond the far edge of the one before. Overlapping
+// blocks may hide one another in that line: every move is asked about.
+uint64_t Search::candidates() {
+    if (!merged_) return slots_ == 0 ? 0 : ~0ull >> (64 - 4 * slots_);
+    uint64_t found = 0;
+    for (int row = 0; row < boardRows; ++row) {
+        for (int col = 0; col < boardColumns; ++col) {
+            if (grid_[(row - gridTop) * gridColumns + col - gridLeft] != freeOwner) continue;
+            for (int d = 0; d < 4; ++d) {
+                int c = col - stepX[d], r = row - stepY[d];
+                for (int o; (o = owner(c, r)) >= 0;) {
+                    found |= 1ull << (4 * o + d);
+                    switch (d) {
+                    case 0: c = cells_->x[o] + width_[o]; break;
+                    case 1: c = cells_->x[o] - 1; break;
+                    case 2: r = cells_->y[o] + height_[o]; break;
+                    default: r = cells_->y[o] - 1; break;
+                    }
+                }
+            }
+        }
+    }
+    return found;
 }
 
 int Search::owner(int col, int row) {
@@ -325,10 +369,15 @@ private:
         }
         return size_t(h);
     }
+    bool sameKey(const uint64_t *a, const uint64_t *b) const {
+        for (int w = 0; w < words_; ++w)
+            if (a[w] != b[w]) return false;
+        return true;
+    }
     size_t slotOf(const uint64_t *key) const {
         const size_t mask = table_.size() - 1;
         for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            if (table_[i] < 0 || std::equal(key, key + words_, this->key(table_[i]))) return i;
+            if (table_[i] < 0 || sameKey(key, this->key(table_[i]))) return i;
         }
     }
     void grow() {
@@ -351,12 +400,12 @@ private:
 template <typename Found>
 void expand(Search &search, const Cells &cells, Found found) {
     search.place(cells);
-    for (int s = 0; s < search.slots(); ++s) {
-        for (int d = 0; d < 4; ++d) {
-            if (!search.canSlide(s, d)) continue;
-            const Cells next = moved(cells, search.chainOf(s, d), d);
-            found(next, s, d);
-        }
+    for (uint64_t moves = search.candidates(); moves; moves &= moves - 1) {
+        int bit = 0;
+        while (!(moves >> bit & 1)) ++bit;
+        const int s = bit >> 2, d = bit & 3;
+        if (!search.canSlide(s, d)) continue;
+        found(moved(cells, search.chainOf(s, d), d), s, d);
     }
 }
 
