@@ -3,7 +3,9 @@
 // occupy (the board and wherever blocks already lie; a chain only ever moves
 // into free cells of the board or cells its own blocks leave). Cells are
 // looked up the way pieceAt does, lowest index first, through a grid of the
-// board and its rim, and by scanning the blocks further out.
+// board and its rim, and by scanning the blocks further out. Where no blocks
+// overlap, blocks of one size are interchangeable, and a position and its
+// mirror image (upside down) are taken as one.
 #include "model/solver.h"
 
 #include <algorithm>
@@ -52,7 +54,17 @@ public:
     }
     bool overBudget() const { return probes_ > maxProbes; }
 
-    void encode(Cells cells, uint64_t *key) const;
+    void encode(const Cells &cells, uint64_t *key) const;
+    // The key of the placed cells after the chain moved one cell.
+    void encodeMove(unsigned chain, int direction, uint64_t *key) const;
+    // The key of the cells as they are, not of whichever of them and their
+    // mirror image comes first.
+    void encodeUnmirrored(const Cells &cells, uint64_t *key) const;
+    // How many real positions the key of the cells stands for: two where a
+    // position and its different mirror image share it.
+    int positionsOf(const Cells &cells) const;
+    // The row of a block of the slot's size in the mirror image.
+    int mirrorRow(int slot, int row) const { return minY_ + rows_ - height_[slot] - (row - minY_); }
     void decode(const uint64_t *key, Cells *cells) const;
     void toPieces(const Cells &cells, Piece *pieces) const;
     Cells fromPieces(const Piece *pieces) const;
@@ -64,7 +76,13 @@ public:
     int groupOf(int slot) const { return group_[slot]; }
 
 private:
-    int owner(int col, int row);
+    int owner(int col, int row) {
+        ++probes_;
+        const int gc = col - gridLeft, gr = row - gridTop;
+        if (gc >= 0 && gc < gridColumns && gr >= 0 && gr < gridRows) return grid_[gr * gridColumns + gc];
+        return ownerBeyondRim(col, row);
+    }
+    int ownerBeyondRim(int col, int row) const;
     void mark(int slot, int direction, unsigned *chain);
 
     Piece start_[pieceCount];
@@ -77,12 +95,21 @@ private:
     int groups_ = 0;         // groups of more than one slot, when merged
     int members_[pieceCount][pieceCount];
     int memberCount_[pieceCount];
+    unsigned groupMask_[pieceCount];  // the slots of each group
+    uint32_t step_[pieceCount][4];    // what a move adds to a slot's field
+
+    void pack(uint32_t *field, unsigned groups, uint64_t *key) const;
+    void packRaw(uint32_t *field, unsigned groups, uint64_t *key) const;
+    bool mirrored_ = false;  // a position and its mirror image share a key
+    int rows_ = boardRows;   // of the area the blocks can occupy
+    uint32_t fields_[pieceCount];  // of the placed cells
     int minX_ = 0, minY_ = 0;
     int bitsX_[pieceCount], bitsY_[pieceCount], word_[pieceCount], shift_[pieceCount];
     int words_ = 1;
 
     const Cells *cells_ = nullptr;
     signed char grid_[gridColumns * gridRows];
+    signed char emptyGrid_[gridColumns * gridRows];  // the board free, its rim a wall
     signed char memo_[4][pieceCount];
     long long probes_ = 0;
 };
@@ -117,6 +144,13 @@ Search::Search(const Piece *position) {
     }
     minX_ = left;
     minY_ = top;
+    rows_ = bottom - top;
+    for (int row = 0; row < gridRows; ++row) {
+        for (int col = 0; col < gridColumns; ++col) {
+            const bool inside = col >= 1 && col <= boardColumns && row >= 1 && row <= boardRows;
+            emptyGrid_[row * gridColumns + col] = inside ? freeOwner : wallOwner;
+        }
+    }
 
     // Where no two blocks overlap they never will, and pieceAt's order of
     // blocks makes no difference: blocks of one size are interchangeable.
@@ -140,6 +174,8 @@ Search::Search(const Piece *position) {
         for (int t = s; t < slots_; ++t)
             if (group_[t] == s) members_[groups_][count++] = t;
         memberCount_[groups_] = count;
+        groupMask_[groups_] = 0;
+        for (int i = 0; i < count; ++i) groupMask_[groups_] |= 1u << members_[groups_][i];
         if (count > 1) ++groups_;
     }
 
@@ -157,15 +193,56 @@ Search::Search(const Piece *position) {
         shift += bits;
     }
     words_ = word + 1;
+    // The board upside down has its exit in the same rows and the same moves:
+    // where no block lies above or below the board and none overlap, a
+    // position and its mirror image are one as far as the search goes.
+    mirrored_ = merged_ && top == 0 && bottom == boardRows;
+    for (int s = 0; s < slots_; ++s) {
+        step_[s][0] = uint32_t(-1);
+        step_[s][1] = 1;
+        step_[s][2] = uint32_t(-(1 << bitsX_[s]));
+        step_[s][3] = 1u << bitsX_[s];
+    }
     if (words_ > maxWords) usable_ = false;
 }
 
-void Search::encode(Cells cells, uint64_t *key) const {
+// Sorts the fields of the groups in the mask (bit g: group g) and packs them,
+// into the smaller key of the cells and of their mirror image where those
+// are one.
+void Search::pack(uint32_t *field, unsigned groups, uint64_t *key) const {
+    packRaw(field, groups, key);
+    if (!mirrored_) return;
+    uint32_t mirror[pieceCount];
+    for (int s = 0; s < slots_; ++s) {
+        const uint32_t x = field[s] & ((1u << bitsX_[s]) - 1), y = field[s] >> bitsX_[s];
+        mirror[s] = x | (uint32_t(rows_ - height_[s]) - y) << bitsX_[s];
+    }
+    uint64_t other[maxWords];
+    packRaw(mirror, ~0u, other);
+    if (std::lexicographical_compare(other, other + words_, key, key + words_)) std::copy(other, other + words_, key);
+}
+
+void Search::encodeUnmirrored(const Cells &cells, uint64_t *key) const {
     uint32_t field[pieceCount];
     for (int s = 0; s < slots_; ++s)
         field[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
+    packRaw(field, ~0u, key);
+}
+
+int Search::positionsOf(const Cells &cells) const {
+    if (!mirrored_) return 1;
+    Cells mirror = cells;
+    for (int s = 0; s < slots_; ++s) mirror.y[s] = short(mirrorRow(s, cells.y[s]));
+    uint64_t a[maxWords], b[maxWords];
+    encodeUnmirrored(cells, a);
+    encodeUnmirrored(mirror, b);
+    return std::equal(a, a + words_, b) ? 1 : 2;
+}
+
+void Search::packRaw(uint32_t *field, unsigned groups, uint64_t *key) const {
     // Blocks of one size keep their places in ascending order of fields.
     for (int g = 0; g < groups_; ++g) {
+        if (!(groups >> g & 1)) continue;
         const int *member = members_[g];
         for (int i = 1; i < memberCount_[g]; ++i) {
             const uint32_t f = field[member[i]];
@@ -176,6 +253,26 @@ void Search::encode(Cells cells, uint64_t *key) const {
     }
     std::fill(key, key + words_, 0);
     for (int s = 0; s < slots_; ++s) key[word_[s]] |= uint64_t(field[s]) << shift_[s];
+}
+
+void Search::encode(const Cells &cells, uint64_t *key) const {
+    uint32_t field[pieceCount];
+    for (int s = 0; s < slots_; ++s)
+        field[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
+    pack(field, ~0u, key);
+}
+
+void Search::encodeMove(unsigned chain, int direction, uint64_t *key) const {
+    uint32_t field[pieceCount];
+    std::copy(fields_, fields_ + slots_, field);
+    for (unsigned c = chain; c; c &= c - 1) {
+        const int s = __builtin_ctz(c);
+        field[s] += step_[s][direction];
+    }
+    unsigned groups = 0;
+    for (int g = 0; g < groups_; ++g)
+        if (groupMask_[g] & chain) groups |= 1u << g;
+    pack(field, groups, key);
 }
 
 void Search::decode(const uint64_t *key, Cells *cells) const {
@@ -205,12 +302,9 @@ Cells Search::fromPieces(const Piece *pieces) const {
 
 void Search::place(const Cells &cells) {
     cells_ = &cells;
-    for (int row = 0; row < gridRows; ++row) {
-        for (int col = 0; col < gridColumns; ++col) {
-            const bool inside = col >= 1 && col <= boardColumns && row >= 1 && row <= boardRows;
-            grid_[row * gridColumns + col] = inside ? freeOwner : wallOwner;
-        }
-    }
+    for (int s = 0; s < slots_; ++s)
+        fields_[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
+    std::copy(emptyGrid_, emptyGrid_ + sizeof grid_, grid_);
     // The lowest slot paints last, so it covers what it shares, as in pieceAt.
     for (int s = slots_ - 1; s >= 0; --s) {
         const int left = std::max(cells.x[s] - gridLeft, 0);
@@ -250,10 +344,7 @@ uint64_t Search::candidates() {
     return found;
 }
 
-int Search::owner(int col, int row) {
-    ++probes_;
-    const int gc = col - gridLeft, gr = row - gridTop;
-    if (gc >= 0 && gc < gridColumns && gr >= 0 && gr < gridRows) return grid_[gr * gridColumns + gc];
+int Search::ownerBeyondRim(int col, int row) const {
     for (int s = 0; s < slots_; ++s) {
         if (cells_->x[s] <= col && col < cells_->x[s] + width_[s] && cells_->y[s] <= row &&
             row < cells_->y[s] + height_[s])
@@ -338,7 +429,11 @@ Cells moved(const Cells &cells, unsigned chain, int direction) {
 // The positions found so far, in the order found: the queue of the search.
 class Visited {
 public:
-    explicit Visited(int words) : words_(words), table_(1 << 12, -1) {}
+    explicit Visited(int words) : words_(words), table_(1 << 16, Entry{-1, 0}) {
+        keys_.reserve(size_t(words) << 15);
+        parent_.reserve(1 << 15);
+        via_.reserve(1 << 15);
+    }
 
     int size() const { return int(parent_.size()); }
     const uint64_t *key(int index) const { return &keys_[size_t(index) * words_]; }
@@ -349,10 +444,11 @@ public:
     // *added tells which.
     int add(const uint64_t *key, int parent, unsigned char via, bool *added) {
         if (size_t(size()) * 2 >= table_.size()) grow();
-        size_t i = slotOf(key);
-        *added = table_[i] < 0;
-        if (!*added) return table_[i];
-        table_[i] = size();
+        const uint64_t h = hash(key);
+        const size_t i = slotOf(key, h);
+        *added = table_[i].index < 0;
+        if (!*added) return table_[i].index;
+        table_[i] = {size(), uint32_t(h >> 32)};
         keys_.insert(keys_.end(), key, key + words_);
         parent_.push_back(parent);
         via_.push_back(via);
@@ -360,42 +456,50 @@ public:
     }
 
 private:
-    size_t hash(const uint64_t *key) const {
+    uint64_t hash(const uint64_t *key) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         for (int w = 0; w < words_; ++w) {
             h ^= key[w];
             h *= 0xBF58476D1CE4E5B9ull;
             h ^= h >> 31;
         }
-        return size_t(h);
+        return h;
     }
     bool sameKey(const uint64_t *a, const uint64_t *b) const {
         for (int w = 0; w < words_; ++w)
             if (a[w] != b[w]) return false;
         return true;
     }
-    size_t slotOf(const uint64_t *key) const {
+    // The entry holding the key, or the free one where it belongs; the tag
+    // (the hash's high half) spares most comparisons of keys.
+    size_t slotOf(const uint64_t *key, uint64_t h) const {
         const size_t mask = table_.size() - 1;
-        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            if (table_[i] < 0 || sameKey(key, this->key(table_[i]))) return i;
+        const uint32_t tag = uint32_t(h >> 32);
+        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+            const Entry &e = table_[i];
+            if (e.index < 0 || (e.tag == tag && sameKey(key, this->key(e.index)))) return i;
         }
     }
     void grow() {
-        std::vector<int32_t> old;
+        std::vector<Entry> old;
         old.swap(table_);
-        table_.assign(old.size() * 2, -1);
-        for (int32_t index : old)
-            if (index >= 0) table_[slotOf(key(index))] = index;
+        table_.assign(old.size() * 2, Entry{-1, 0});
+        for (const Entry &e : old)
+            if (e.index >= 0) table_[slotOf(key(e.index), hash(key(e.index)))] = e;
     }
 
+    struct Entry {
+        int32_t index;  // -1: free
+        uint32_t tag;
+    };
     int words_;
-    std::vector<int32_t> table_;
+    std::vector<Entry> table_;
     std::vector<uint64_t> keys_;
     std::vector<int32_t> parent_;
     std::vector<unsigned char> via_;
 };
 
-// Calls found(next cells, slot, direction) for every move from the cells;
+// Calls found(next cells, slot, direction, chain) for every move from the cells;
 // found must not place other cells.
 template <typename Found>
 void expand(Search &search, const Cells &cells, Found found) {
@@ -405,7 +509,8 @@ void expand(Search &search, const Cells &cells, Found found) {
         while (!(moves >> bit & 1)) ++bit;
         const int s = bit >> 2, d = bit & 3;
         if (!search.canSlide(s, d)) continue;
-        found(moved(cells, search.chainOf(s, d), d), s, d);
+        const unsigned chain = search.chainOf(s, d);
+        found(moved(cells, chain, d), s, d, chain);
     }
 }
 
@@ -421,12 +526,19 @@ std::vector<SolverMove> pathTo(Search &search, const Visited &visited, int index
     for (int step : steps) {
         Cells before;
         search.decode(visited.key(visited.parent(step)), &before);
-        const int slot = visited.via(step) >> 2, direction = visited.via(step) & 3;
+        const int slot = visited.via(step) >> 2;
+        int direction = visited.via(step) & 3;
         int mover = slot;
         if (search.merged()) {
+            // The real position may be the mirror image of the one searched.
+            uint64_t a[maxWords], b[maxWords];
+            search.encodeUnmirrored(real, a);
+            search.encodeUnmirrored(before, b);
+            const bool flipped = !std::equal(a, a + search.words(), b);
+            const int row = flipped ? search.mirrorRow(slot, before.y[slot]) : before.y[slot];
+            if (flipped && direction >= 2) direction ^= 1;
             for (int s = 0; s < search.slots(); ++s)
-                if (search.groupOf(s) == search.groupOf(slot) && real.x[s] == before.x[slot] &&
-                    real.y[s] == before.y[slot])
+                if (search.groupOf(s) == search.groupOf(slot) && real.x[s] == before.x[slot] && real.y[s] == row)
                     mover = s;
         }
         moves.push_back({short(search.indexOf(mover)), short(stepX[direction]), short(stepY[direction])});
@@ -471,9 +583,9 @@ SolverResult solvePosition(const Piece *position) {
         }
         Cells cells;
         search.decode(visited.key(head), &cells);
-        expand(search, cells, [&](const Cells &next, int slot, int direction) {
+        expand(search, cells, [&](const Cells &next, int slot, int direction, unsigned chain) {
             if (goal >= 0) return;
-            search.encode(next, key);
+            search.encodeMove(chain, direction, key);
             const int index = visited.add(key, head, (unsigned char)(slot << 2 | direction), &added);
             if (added && search.solved(next)) goal = index;
         });
@@ -513,14 +625,14 @@ SolverReach explorePositions(const Piece *position) {
         }
         Cells cells;
         search.decode(visited.key(head), &cells);
+        reach.positions += search.positionsOf(cells);
         if (search.solved(cells)) queue.push_back(head);
-        expand(search, cells, [&](const Cells &next, int slot, int direction) {
-            search.encode(next, key);
+        expand(search, cells, [&](const Cells &, int slot, int direction, unsigned chain) {
+            search.encodeMove(chain, direction, key);
             edges.push_back({visited.add(key, head, (unsigned char)(slot << 2 | direction), &added), head});
         });
     }
     reach.complete = !bounded;
-    reach.positions = visited.size();
     if (bounded) return reach;
 
     std::sort(edges.begin(), edges.end());
@@ -551,7 +663,7 @@ int solverMoves(const Piece *position, SolverMove *moves, Piece (*results)[piece
     if (!search.usable()) return 0;
     int count = 0;
     const Cells cells = search.fromPieces(position);
-    expand(search, cells, [&](const Cells &next, int slot, int direction) {
+    expand(search, cells, [&](const Cells &next, int slot, int direction, unsigned) {
         moves[count] = {short(search.indexOf(slot)), short(stepX[direction]), short(stepY[direction])};
         search.toPieces(next, results[count]);
         ++count;

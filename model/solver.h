@@ -17,7 +17,7 @@ struct SolverMove {
 struct SolverResult {
     int found;      // 1 if moves lead to a position isSolved accepts
     int complete;   // 0 if the search reached its bounds before it could tell
-    long positions;  // positions visited
+    long positions;  // positions visited; one and its mirror image count once
     std::vector<SolverMove> moves;  // a shortest sequence; empty when already solved
 };
 
