@@ -95,6 +95,8 @@ private:
     int groups_ = 0;         // groups of more than one slot, when merged
     int members_[pieceCount][pieceCount];
     int memberCount_[pieceCount];
+    int groupFirst_[pieceCount];  // members are the slots from here on
+    uint32_t mirrorBase_[pieceCount];  // a field's mirror: (field & lowMask) + base - (field & ~lowMask)
     unsigned groupMask_[pieceCount];  // the slots of each group
     uint32_t step_[pieceCount][4];    // what a move adds to a slot's field
 
@@ -158,6 +160,23 @@ Search::Search(const Piece *position) {
     for (int a = 0; a < slots_; ++a)
         for (int b = a + 1; b < slots_; ++b)
             if (overlap(start_[index_[a]], start_[index_[b]])) merged_ = false;
+    if (merged_) {
+        // The order of slots is free then: blocks of one size side by side.
+        int order[pieceCount], count = 0;
+        bool taken[pieceCount] = {};
+        for (int s = 0; s < slots_; ++s) {
+            for (int t = s; t < slots_; ++t) {
+                if (taken[t] || width_[t] != width_[s] || height_[t] != height_[s]) continue;
+                taken[t] = true;
+                order[count++] = index_[t];
+            }
+        }
+        for (int s = 0; s < slots_; ++s) {
+            index_[s] = order[s];
+            width_[s] = start_[order[s]].width;
+            height_[s] = start_[order[s]].height;
+        }
+    }
     for (int s = 0; s < slots_; ++s) {
         group_[s] = s;
         if (!merged_) continue;
@@ -174,6 +193,7 @@ Search::Search(const Piece *position) {
         for (int t = s; t < slots_; ++t)
             if (group_[t] == s) members_[groups_][count++] = t;
         memberCount_[groups_] = count;
+        groupFirst_[groups_] = s;
         groupMask_[groups_] = 0;
         for (int i = 0; i < count; ++i) groupMask_[groups_] |= 1u << members_[groups_][i];
         if (count > 1) ++groups_;
@@ -198,6 +218,7 @@ Search::Search(const Piece *position) {
     // position and its mirror image are one as far as the search goes.
     mirrored_ = merged_ && top == 0 && bottom == boardRows;
     for (int s = 0; s < slots_; ++s) {
+        mirrorBase_[s] = uint32_t(rows_ - height_[s]) << bitsX_[s];
         step_[s][0] = uint32_t(-1);
         step_[s][1] = 1;
         step_[s][2] = uint32_t(-(1 << bitsX_[s]));
@@ -214,8 +235,8 @@ void Search::pack(uint32_t *field, unsigned groups, uint64_t *key) const {
     if (!mirrored_) return;
     uint32_t mirror[pieceCount];
     for (int s = 0; s < slots_; ++s) {
-        const uint32_t x = field[s] & ((1u << bitsX_[s]) - 1), y = field[s] >> bitsX_[s];
-        mirror[s] = x | (uint32_t(rows_ - height_[s]) - y) << bitsX_[s];
+        const uint32_t low = field[s] & ((1u << bitsX_[s]) - 1);
+        mirror[s] = low + mirrorBase_[s] - (field[s] - low);
     }
     uint64_t other[maxWords];
     packRaw(mirror, ~0u, other);
@@ -243,12 +264,12 @@ void Search::packRaw(uint32_t *field, unsigned groups, uint64_t *key) const {
     // Blocks of one size keep their places in ascending order of fields.
     for (int g = 0; g < groups_; ++g) {
         if (!(groups >> g & 1)) continue;
-        const int *member = members_[g];
+        uint32_t *member = field + groupFirst_[g];
         for (int i = 1; i < memberCount_[g]; ++i) {
-            const uint32_t f = field[member[i]];
+            const uint32_t f = member[i];
             int j = i;
-            for (; j > 0 && field[member[j - 1]] > f; --j) field[member[j]] = field[member[j - 1]];
-            field[member[j]] = f;
+            for (; j > 0 && member[j - 1] > f; --j) member[j] = member[j - 1];
+            member[j] = f;
         }
     }
     std::fill(key, key + words_, 0);
@@ -663,10 +684,23 @@ int solverMoves(const Piece *position, SolverMove *moves, Piece (*results)[piece
     if (!search.usable()) return 0;
     int count = 0;
     const Cells cells = search.fromPieces(position);
+    SolverMove found[4 * pieceCount];
+    Piece (*into)[pieceCount] = new Piece[4 * pieceCount][pieceCount];
+    int rank[4 * pieceCount];
     expand(search, cells, [&](const Cells &next, int slot, int direction, unsigned) {
-        moves[count] = {short(search.indexOf(slot)), short(stepX[direction]), short(stepY[direction])};
-        search.toPieces(next, results[count]);
+        found[count] = {short(search.indexOf(slot)), short(stepX[direction]), short(stepY[direction])};
+        rank[count] = 4 * search.indexOf(slot) + direction;
+        search.toPieces(next, into[count]);
         ++count;
     });
+    // In the order of the blocks, each left, right, up, down.
+    int order[4 * pieceCount];
+    for (int i = 0; i < count; ++i) order[i] = i;
+    std::sort(order, order + count, [&](int a, int b) { return rank[a] < rank[b]; });
+    for (int i = 0; i < count; ++i) {
+        moves[i] = found[order[i]];
+        std::copy(into[order[i]], into[order[i]] + pieceCount, results[i]);
+    }
+    delete[] into;
     return count;
 }

@@ -38,6 +38,7 @@ struct SolverReach {
 };
 SolverReach explorePositions(const Piece *position);
 
-// The moves the search takes from the position, in the order it tries them,
+// The moves the search takes from the position, in the order of the blocks
+// and each left, right, up, down,
 // with the position each leads to; at most 40.
 int solverMoves(const Piece *position, SolverMove *moves, Piece (*results)[pieceCount]);
