@@ -47,6 +47,8 @@ public:
     bool canSlide(int slot, int direction);
     unsigned chainOf(int slot, int direction);
     bool solved(const Cells &cells) const;
+    // Whether the cells are solved once the chain moved in the direction.
+    bool solvedAfter(const Cells &cells, unsigned chain, int direction) const;
     bool hasKeyPiece() const {
         for (int s = 0; s < slots_; ++s)
             if (width_[s] == 2 && height_[s] == 2) return true;
@@ -83,7 +85,6 @@ private:
         return ownerBeyondRim(col, row);
     }
     int ownerBeyondRim(int col, int row) const;
-    void mark(int slot, int direction, unsigned *chain);
 
     Piece start_[pieceCount];
     bool usable_ = true;
@@ -96,7 +97,9 @@ private:
     int members_[pieceCount][pieceCount];
     int memberCount_[pieceCount];
     int groupFirst_[pieceCount];  // members are the slots from here on
-    uint32_t mirrorBase_[pieceCount];  // a field's mirror: (field & lowMask) + base - (field & ~lowMask)
+    uint32_t mirrorBase_[pieceCount];
+    uint64_t rowWeight_[pieceCount];
+    uint64_t mirrorSum_ = 0;  // a field's mirror: (field & lowMask) + base - (field & ~lowMask)
     unsigned groupMask_[pieceCount];  // the slots of each group
     uint32_t step_[pieceCount][4];    // what a move adds to a slot's field
 
@@ -113,6 +116,7 @@ private:
     signed char grid_[gridColumns * gridRows];
     signed char emptyGrid_[gridColumns * gridRows];  // the board free, its rim a wall
     signed char memo_[4][pieceCount];
+    unsigned chain_[4][pieceCount];  // of the blocks memo_ found able to slide
     long long probes_ = 0;
 };
 
@@ -219,6 +223,8 @@ Search::Search(const Piece *position) {
     mirrored_ = merged_ && top == 0 && bottom == boardRows;
     for (int s = 0; s < slots_; ++s) {
         mirrorBase_[s] = uint32_t(rows_ - height_[s]) << bitsX_[s];
+        rowWeight_[s] = 1 + 37 * uint64_t(group_[s]);
+        mirrorSum_ += rowWeight_[s] * uint64_t(rows_ - height_[s]);
         step_[s][0] = uint32_t(-1);
         step_[s][1] = 1;
         step_[s][2] = uint32_t(-(1 << bitsX_[s]));
@@ -231,12 +237,25 @@ Search::Search(const Piece *position) {
 // into the smaller key of the cells and of their mirror image where those
 // are one.
 void Search::pack(uint32_t *field, unsigned groups, uint64_t *key) const {
-    packRaw(field, groups, key);
-    if (!mirrored_) return;
+    if (!mirrored_) {
+        packRaw(field, groups, key);
+        return;
+    }
+    // A weighted sum of rows, the same for blocks of one size, tells most
+    // positions from their mirror images without packing both: the mirror's
+    // sum is mirrorSum_ minus this one.
+    uint64_t sum = 0;
+    for (int s = 0; s < slots_; ++s) sum += rowWeight_[s] * (field[s] >> bitsX_[s]);
     uint32_t mirror[pieceCount];
+    if (2 * sum <= mirrorSum_) packRaw(field, groups, key);
+    if (2 * sum < mirrorSum_) return;
     for (int s = 0; s < slots_; ++s) {
         const uint32_t low = field[s] & ((1u << bitsX_[s]) - 1);
         mirror[s] = low + mirrorBase_[s] - (field[s] - low);
+    }
+    if (2 * sum > mirrorSum_) {
+        packRaw(mirror, ~0u, key);
+        return;
     }
     uint64_t other[maxWords];
     packRaw(mirror, ~0u, other);
@@ -401,39 +420,44 @@ void forEdge(const Cells &cells, int slot, short width, short height, int direct
 
 // The rule of canSlide, each block asked once per position and direction:
 // every probe lies strictly beyond the edge of the block asking, so the
-// answers cannot depend on each other in a circle.
+// answers cannot depend on each other in a circle. Where the block can
+// slide, it gathers what markChain would mark as well: the block and the
+// chains of the blocks at its edge.
 bool Search::canSlide(int slot, int direction) {
     signed char &known = memo_[direction][slot];
     if (known >= 0) return known;
     bool result = true;
+    unsigned chain = 1u << slot;
     forEdge(*cells_, slot, width_[slot], height_[slot], direction, [&](int col, int row) {
         const int o = owner(col, row);
-        if (o == wallOwner || (o >= 0 && !canSlide(o, direction))) result = false;
+        if (o == wallOwner || (o >= 0 && !canSlide(o, direction)))
+            result = false;
+        else if (o >= 0)
+            chain |= chain_[direction][o];
         return result;
     });
     known = result ? 1 : 0;
+    chain_[direction][slot] = chain;
     return result;
 }
 
-void Search::mark(int slot, int direction, unsigned *chain) {
-    if (*chain & (1u << slot)) return;
-    *chain |= 1u << slot;
-    forEdge(*cells_, slot, width_[slot], height_[slot], direction, [&](int col, int row) {
-        const int o = owner(col, row);
-        if (o >= 0) mark(o, direction, chain);
-        return true;
-    });
-}
-
 unsigned Search::chainOf(int slot, int direction) {
-    unsigned chain = 0;
-    mark(slot, direction, &chain);
-    return chain;
+    canSlide(slot, direction);
+    return chain_[direction][slot];
 }
 
 bool Search::solved(const Cells &cells) const {
     for (int s = 0; s < slots_; ++s)
         if (width_[s] == 2 && height_[s] == 2 && cells.x[s] == 0 && cells.y[s] == 1) return true;
+    return false;
+}
+
+bool Search::solvedAfter(const Cells &cells, unsigned chain, int direction) const {
+    for (int s = 0; s < slots_; ++s) {
+        if (width_[s] != 2 || height_[s] != 2) continue;
+        const int moves = chain >> s & 1;
+        if (cells.x[s] + moves * stepX[direction] == 0 && cells.y[s] + moves * stepY[direction] == 1) return true;
+    }
     return false;
 }
 
@@ -520,7 +544,7 @@ private:
     std::vector<unsigned char> via_;
 };
 
-// Calls found(next cells, slot, direction, chain) for every move from the cells;
+// Calls found(slot, direction, chain) for every move from the cells;
 // found must not place other cells.
 template <typename Found>
 void expand(Search &search, const Cells &cells, Found found) {
@@ -530,8 +554,7 @@ void expand(Search &search, const Cells &cells, Found found) {
         while (!(moves >> bit & 1)) ++bit;
         const int s = bit >> 2, d = bit & 3;
         if (!search.canSlide(s, d)) continue;
-        const unsigned chain = search.chainOf(s, d);
-        found(moved(cells, chain, d), s, d, chain);
+        found(s, d, search.chainOf(s, d));
     }
 }
 
@@ -604,11 +627,11 @@ SolverResult solvePosition(const Piece *position) {
         }
         Cells cells;
         search.decode(visited.key(head), &cells);
-        expand(search, cells, [&](const Cells &next, int slot, int direction, unsigned chain) {
+        expand(search, cells, [&](int slot, int direction, unsigned chain) {
             if (goal >= 0) return;
             search.encodeMove(chain, direction, key);
             const int index = visited.add(key, head, (unsigned char)(slot << 2 | direction), &added);
-            if (added && search.solved(next)) goal = index;
+            if (added && search.solvedAfter(cells, chain, direction)) goal = index;
         });
     }
 
@@ -648,7 +671,7 @@ SolverReach explorePositions(const Piece *position) {
         search.decode(visited.key(head), &cells);
         reach.positions += search.positionsOf(cells);
         if (search.solved(cells)) queue.push_back(head);
-        expand(search, cells, [&](const Cells &, int slot, int direction, unsigned chain) {
+        expand(search, cells, [&](int slot, int direction, unsigned chain) {
             search.encodeMove(chain, direction, key);
             edges.push_back({visited.add(key, head, (unsigned char)(slot << 2 | direction), &added), head});
         });
@@ -687,7 +710,8 @@ int solverMoves(const Piece *position, SolverMove *moves, Piece (*results)[piece
     SolverMove found[4 * pieceCount];
     Piece (*into)[pieceCount] = new Piece[4 * pieceCount][pieceCount];
     int rank[4 * pieceCount];
-    expand(search, cells, [&](const Cells &next, int slot, int direction, unsigned) {
+    expand(search, cells, [&](int slot, int direction, unsigned chain) {
+        const Cells next = moved(cells, chain, direction);
         found[count] = {short(search.indexOf(slot)), short(stepX[direction]), short(stepY[direction])};
         rank[count] = 4 * search.indexOf(slot) + direction;
         search.toPieces(next, into[count]);
