@@ -16,8 +16,8 @@ namespace {
 const int stepX[4] = {-1, 1, 0, 0};
 const int stepY[4] = {0, 0, -1, 1};
 
-const int maxPositions = 1 << 20;
-const long long maxProbes = 200000000;
+const int maxPositions = 1 << 18;
+const long long maxProbes = 50000000;
 const int coordinateLimit = 8192;
 const int maxWords = 5;
 
@@ -82,6 +82,7 @@ private:
         ++probes_;
         const int gc = col - gridLeft, gr = row - gridTop;
         if (gc >= 0 && gc < gridColumns && gr >= 0 && gr < gridRows) return grid_[gr * gridColumns + gc];
+        probes_ += slots_;  // a scan of the blocks
         return ownerBeyondRim(col, row);
     }
     int ownerBeyondRim(int col, int row) const;

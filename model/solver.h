@@ -23,10 +23,10 @@ struct SolverResult {
 
 // Searches from the position (ten blocks, as the Board holds them). Blocks
 // that cover no cell are left where they are: their moves change nothing any
-// other block or the win test can see. The search visits at most about a
-// million positions and stops at a fixed amount of work, so it ends quickly
-// on any input; positions with blocks reaching more than 8192 cells from the
-// board are not searched.
+// other block or the win test can see. The search visits at most 262,144
+// positions and stops at a fixed amount of work, so it ends within a quarter
+// of a second or so on any input; positions with blocks reaching more than
+// 8192 cells from the board are not searched.
 SolverResult solvePosition(const Piece *position);
 
 // Every position reachable from the start, for studying a start position.

@@ -1,6 +1,7 @@
 // The move history and the solver's keys.
 #include "shell/history.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -21,6 +22,9 @@ static const size_t historyLimit = 10000;
 static std::deque<Places> history;  // history[0] is where it started
 static size_t current;              // the entry the board shows
 static std::vector<MoveCode> shortest;  // what H and L play, ended by an end code
+// The position the search last found no solution from, so that asking
+// again does not search again.
+static Piece unsolvable[pieceCount];
 
 static Places boardPlaces() {
     Places p;
@@ -104,9 +108,22 @@ static void redo(HWND window) {
 
 // Plays the first move of a shortest solution from here, or all of them;
 // beeps when there is none (or the search gave up).
+static bool sameAsUnsolvable() {
+    for (int i = 0; i < pieceCount; ++i) {
+        const Piece &a = Board[i], &b = unsolvable[i];
+        if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height) return false;
+    }
+    return true;
+}
+
 static void playShortest(HWND window, bool whole) {
+    if (sameAsUnsolvable()) {
+        MessageBeep(MB_OK);
+        return;
+    }
     const SolverResult result = solvePosition(Board);
     if (!result.found) {
+        std::copy(Board, Board + pieceCount, unsolvable);
         MessageBeep(MB_OK);
         return;
     }

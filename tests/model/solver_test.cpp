@@ -167,7 +167,7 @@ const KnownCase knownCases[] = {
     {"overlapping blocks", changed(fromGrid("..3..|.066.|..66.|....."), {{1, block(1, 1, 1, 1)}}), 3, true},
     {"key piece half off the board", changed(fromGrid("...0.|.....|.....|....."), {{6, block(-1, 1, 2, 2)}}), 1,
      true},
-    {"key piece off the board", changed(fromSetup(setup1), {{6, block(-3, 1, 2, 2)}}), -1, false},
+    {"key piece off the board", changed(fromGrid("0..1.|..2..|.....|3...."), {{6, block(-3, 1, 2, 2)}}), -1, true},
     {"a block reaching far off the board", changed(fromGrid("..0..|..66.|..66.|....."), {{0, block(2, 0, 40, 1)}}),
      2, true},
     {"two 2 x 2 blocks", changed(fromSetup(setup1), {{5, block(-2, 0, 2, 2)}}), 8, true},
@@ -245,7 +245,7 @@ TEST(Solver, EndsWithinItsBoundsOnAnyPosition) {
     EXPECT_EQ(r.complete, 0);
     EXPECT_EQ(r.found, 0);
     EXPECT_TRUE(r.moves.empty());
-    EXPECT_LE(r.positions, 1100000);
+    EXPECT_LE(r.positions, 270000);
 
     // Blocks reaching thousands of cells away are not searched.
     const Position far = changed(fromSetup(setup1), {{0, block(-20000, 0, 1, 1)}});
