@@ -98,9 +98,9 @@ private:
     int members_[pieceCount][pieceCount];
     int memberCount_[pieceCount];
     int groupFirst_[pieceCount];  // members are the slots from here on
-    uint32_t mirrorBase_[pieceCount];
-    uint64_t rowWeight_[pieceCount];
-    uint64_t mirrorSum_ = 0;  // a field's mirror: (field & lowMask) + base - (field & ~lowMask)
+    uint32_t mirrorBase_[pieceCount];  // a field's mirror: (field & lowMask) + base - (field & ~lowMask)
+    uint64_t rowWeight_[pieceCount];   // one weight per size, for pack's choice of image
+    uint64_t mirrorSum_ = 0;           // the weighted rows of a position and its mirror image together
     unsigned groupMask_[pieceCount];  // the slots of each group
     uint32_t step_[pieceCount][4];    // what a move adds to a slot's field
 
