@@ -1,6 +1,7 @@
 #include "demo/player.h"
 
 #include "model/board.h"
+#include "shell/history.h"
 #include "shell/mainwindow.h"
 
 DemoState demoState;
@@ -30,19 +31,32 @@ void stopDemo(HWND window) {
     demoState.timerId = 0;
 }
 
+// What the player plays: the recorded solutions, or moves given to playMoves.
+static const MoveCode *sequence = solutionTable;
+static int sequenceSize = solutionTableSize;
+
+static void startPlayback(HWND window, const MoveCode *moves, int size, int first) {
+    sequence = moves;
+    sequenceSize = size;
+    demoState.running = 1;
+    demoState.timerId = SetTimer(window, 1, 10, NULL);
+    demoState.moveIndex = first;
+    demoState.tick = 0;
+}
+
 void solutionCommand(HWND window, int which) {
     if (!installSetup(window, which == 1 ? setup1 : setup2)) return;
 
-    demoState.running = 1;
-    demoState.timerId = SetTimer(window, 1, 10, NULL);
-    demoState.moveIndex = 0;
+    int first = 0;
     if (which == 2) {
         // Solution 2 starts after the end code of solution 1.
-        while (!endsSequence(solutionTable[demoState.moveIndex])) ++demoState.moveIndex;
-        ++demoState.moveIndex;
+        while (!endsSequence(solutionTable[first])) ++first;
+        ++first;
     }
-    demoState.tick = 0;
+    startPlayback(window, solutionTable, solutionTableSize, first);
 }
+
+void playMoves(HWND window, const MoveCode *moves, int size) { startPlayback(window, moves, size, 0); }
 
 // How far the current block is pulled at this tick, from the cell it started in.
 static void moveOffset(MoveCode code, int *dx, int *dy) {
@@ -56,11 +70,11 @@ static void moveOffset(MoveCode code, int *dx, int *dy) {
 
 LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Only a running playback has a place in the table to play from.
-    if (!demoState.running || demoState.moveIndex < 0 || demoState.moveIndex >= solutionTableSize ||
-        endsSequence(solutionTable[demoState.moveIndex]))
+    if (!demoState.running || demoState.moveIndex < 0 || demoState.moveIndex >= sequenceSize ||
+        endsSequence(sequence[demoState.moveIndex]))
         return DefWindowProcA(window, message, wParam, lParam);
 
-    const MoveCode code = solutionTable[demoState.moveIndex];
+    const MoveCode code = sequence[demoState.moveIndex];
     if (!dragState.heldPiece) demoState.tick = 0;
     if (demoState.tick == 0) {
         dragState.offsetX = 0;
@@ -81,12 +95,16 @@ LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         dragState.heldPiece = NULL;
         demoState.tick = 0;
         ++demoState.moveIndex;
+        recordMove();
     }
-    if (endsSequence(solutionTable[demoState.moveIndex])) stopDemo(window);
+    if (endsSequence(sequence[demoState.moveIndex])) stopDemo(window);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A key during a playback only stops it.
+    const int playing = demoState.running;
     stopDemo(window);
+    if (!playing) historyKey(window, wParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }

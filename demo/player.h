@@ -22,6 +22,9 @@ extern DemoState demoState;
 
 // Solution 1 or 2: installs its start position and starts the playback.
 void solutionCommand(HWND window, int which);
+// Plays the moves from the current position, as the recorded solutions are
+// played, until a code of 10 or more; the moves must stay in place meanwhile.
+void playMoves(HWND window, const MoveCode *moves, int size);
 LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void stopDemo(HWND window);

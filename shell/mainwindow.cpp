@@ -4,6 +4,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
+#include "shell/history.h"
 #include "shell/paint.h"
 #include "shell/pointer.h"
 #include "store/position.h"
@@ -95,6 +96,7 @@ int installSetup(HWND window, const Piece *setup) {
     if (!askSave(window)) return 0;
     stopMotion(window);
     for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    resetHistory();
     InvalidateRect(window, NULL, TRUE);
     UpdateWindow(window);
     setModified(window, 0);
@@ -162,6 +164,8 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
         break;
     case IDM_LOAD:
         loadCommand(window);
+        // Only a load that took place leaves the position unmodified.
+        if (!modified) resetHistory();
         break;
     case IDM_HELP:
         WinHelpA(window, helpFile, HELP_CONTENTS, 0);

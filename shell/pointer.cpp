@@ -3,6 +3,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
+#include "shell/history.h"
 #include "shell/mainwindow.h"
 
 // Division rounding toward minus infinity, so that a press left of or above
@@ -27,6 +28,7 @@ LRESULT onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     dragState.offsetX = 0;
     dragState.offsetY = 0;
+    recordMove();  // what that chain changed is a move of its own
 
     const BoardGeometry &g = boardGeometry;
     const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
@@ -82,6 +84,7 @@ LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (dragState.offsetX || dragState.offsetY) dragState.heldPiece->dragBy(window, 0, 0);
     dragState.heldPiece = NULL;
     UpdateWindow(window);
+    recordMove();
     checkSolved(window);
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -75,6 +75,9 @@ bool dialogHasCloseButton(HWND dialog);
 // Overrides what GetSystemMetrics(SM_MOUSEPRESENT) answers; reset() restores.
 void setMousePresent(bool present);
 
+// How many times MessageBeep sounded since the program started.
+int beeps();
+
 // ---- Windows, painting -------------------------------------------------
 // Whether the handle names a live window (not yet destroyed).
 bool windowExists(HWND window);

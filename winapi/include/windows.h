@@ -429,6 +429,11 @@ BOOL WINAPI GdiFlush(void);
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC callback);
 BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
 int WINAPI GetSystemMetrics(int index);
+/* Negative while the key was held when the input message being handled was
+ * sent (VK_SHIFT, VK_CONTROL and VK_MENU; 0 for other keys). */
+SHORT WINAPI GetKeyState(int virtualKey);
+/* Plays the system's default sound. */
+BOOL WINAPI MessageBeep(UINT type);
 /* Low word: major version in the low byte, minor in the high byte. */
 DWORD WINAPI GetVersion(void);
 

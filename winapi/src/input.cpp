@@ -16,6 +16,8 @@ namespace winapi {
 namespace {
 
 std::optional<bool> mouseOverride;
+// The modifiers of the latest key or mouse event delivered.
+Qt::KeyboardModifiers heldModifiers;
 
 WPARAM keyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     WPARAM state = 0;
@@ -37,6 +39,7 @@ void deliverMouse(HWND window, QMouseEvent *event, UINT message) {
     const int x = int(std::floor(event->position().x() * ratio));
     const int y = int(std::floor(event->position().y() * ratio));
     if (x < 0 || y < 0 || x >= w->clientSize.width() || y >= w->clientSize.height()) return;
+    heldModifiers = event->modifiers();
     callWindowProc(window, message, keyState(event->buttons(), event->modifiers()), MAKELPARAM(x, y));
 }
 
@@ -128,6 +131,7 @@ void deliverKey(HWND window, QKeyEvent *event, bool release) {
     const bool system = isSystemKey(event, key);
     const UINT message = release ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
     event->accept();
+    heldModifiers = event->modifiers();
     callWindowProc(window, message, key, keyData(event, system, release));
 }
 
@@ -152,7 +156,10 @@ bool pointerDevicePresent() {
 
 }  // namespace
 
-void resetInput() { mouseOverride.reset(); }
+void resetInput() {
+    mouseOverride.reset();
+    heldModifiers = Qt::NoModifier;
+}
 
 void ClientWidget::mousePressEvent(QMouseEvent *event) {
     setFocus(Qt::MouseFocusReason);
@@ -175,6 +182,19 @@ bool ClientWidget::focusNextPrevChild(bool) { return false; }
 void testing::setMousePresent(bool present) { mouseOverride = present; }
 
 }  // namespace winapi
+
+/* The modifiers as the event behind the current message had them, which is
+ * what Windows reports for the message being handled. */
+SHORT WINAPI GetKeyState(int virtualKey) {
+    Qt::KeyboardModifier modifier;
+    switch (virtualKey) {
+    case VK_SHIFT: modifier = Qt::ShiftModifier; break;
+    case VK_CONTROL: modifier = Qt::ControlModifier; break;
+    case VK_MENU: modifier = Qt::AltModifier; break;
+    default: return 0;
+    }
+    return (winapi::heldModifiers & modifier) ? SHORT(0x8000) : 0;
+}
 
 /* SM_CXSCREEN, SM_CYSCREEN: the primary screen in device pixels;
  * SM_MOUSEPRESENT: whether a pointing device is attached (1 where the

@@ -1,0 +1,172 @@
+// The move history and the solver's keys.
+#include "shell/history.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "demo/player.h"
+#include "model/board.h"
+#include "model/solver.h"
+#include "shell/mainwindow.h"
+
+// The places of the ten blocks; their sizes stay until a new history starts.
+struct Places {
+    short x[pieceCount];
+    short y[pieceCount];
+};
+
+// The oldest moves are forgotten beyond this many.
+static const size_t historyLimit = 10000;
+
+static std::deque<Places> history;  // history[0] is where it started
+static size_t current;              // the entry the board shows
+static std::vector<MoveCode> shortest;  // what H and L play, ended by an end code
+// The position the search last found no solution from, so that asking
+// again does not search again.
+static Piece unsolvable[pieceCount];
+
+static Places boardPlaces() {
+    Places p;
+    for (int i = 0; i < pieceCount; ++i) {
+        p.x[i] = Board[i].x;
+        p.y[i] = Board[i].y;
+    }
+    return p;
+}
+
+static bool samePlaces(const Places &a, const Places &b) {
+    for (int i = 0; i < pieceCount; ++i)
+        if (a.x[i] != b.x[i] || a.y[i] != b.y[i]) return false;
+    return true;
+}
+
+void resetHistory() {
+    history.assign(1, boardPlaces());
+    current = 0;
+}
+
+void recordMove() {
+    if (history.empty()) resetHistory();
+    const Places now = boardPlaces();
+    if (samePlaces(now, history[current])) return;
+    history.resize(current + 1);  // a new move drops what could be redone
+    history.push_back(now);
+    if (history.size() > historyLimit) history.pop_front();
+    current = history.size() - 1;
+}
+
+// Invalidates the cells of the block at its current place, gaps included.
+static void invalidateCells(HWND window, const Piece &piece) {
+    const BoardGeometry &g = boardGeometry;
+    RECT r;
+    r.left = g.originX + piece.x * g.cellWidth;
+    r.top = g.originY + piece.y * g.cellHeight;
+    r.right = g.originX + (piece.x + piece.width) * g.cellWidth;
+    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight;
+    InvalidateRect(window, &r, TRUE);
+}
+
+// Puts the blocks at the places of a history entry, repainting the blocks
+// that move where they were and where they go.
+static void showEntry(HWND window, size_t entry) {
+    const Places &to = history[entry];
+    for (int i = 0; i < pieceCount; ++i) {
+        Piece &piece = Board[i];
+        if (piece.x == to.x[i] && piece.y == to.y[i]) continue;
+        invalidateCells(window, piece);
+        piece.x = to.x[i];
+        piece.y = to.y[i];
+        invalidateCells(window, piece);
+    }
+    current = entry;
+    setModified(window, 1);
+    UpdateWindow(window);
+}
+
+// A chain still drawn away from its cells (a drag in progress, a playback
+// stopped in the middle of a move) settles, the drag ends, and whatever it
+// changed becomes a move of its own.
+static void settle(HWND window) {
+    if (dragState.heldPiece && (dragState.offsetX || dragState.offsetY)) {
+        dragState.heldPiece->dragBy(window, 0, 0);
+        UpdateWindow(window);
+    }
+    dragState.heldPiece = NULL;
+    dragState.offsetX = 0;
+    dragState.offsetY = 0;
+    recordMove();
+}
+
+static void undo(HWND window) {
+    if (current > 0) showEntry(window, current - 1);
+}
+
+static void redo(HWND window) {
+    if (current + 1 < history.size()) showEntry(window, current + 1);
+}
+
+// Plays the first move of a shortest solution from here, or all of them;
+// beeps when there is none (or the search gave up).
+static bool sameAsUnsolvable() {
+    for (int i = 0; i < pieceCount; ++i) {
+        const Piece &a = Board[i], &b = unsolvable[i];
+        if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height) return false;
+    }
+    return true;
+}
+
+static void playShortest(HWND window, bool whole) {
+    if (sameAsUnsolvable()) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    const SolverResult result = solvePosition(Board);
+    if (!result.found) {
+        std::copy(Board, Board + pieceCount, unsolvable);
+        MessageBeep(MB_OK);
+        return;
+    }
+    if (result.moves.empty()) return;  // already at the exit
+
+    const size_t count = whole ? result.moves.size() : 1;
+    shortest.clear();
+    for (size_t m = 0; m < count; ++m) {
+        const SolverMove &move = result.moves[m];
+        shortest.push_back(MoveCode(move.piece | (move.dx + 1) << 4 | (move.dy + 1) << 6));
+    }
+    shortest.push_back(0x0A);  // the end code
+    playMoves(window, shortest.data(), int(shortest.size()));
+}
+
+void historyKey(HWND window, WPARAM key) {
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    enum { None, Undo, Redo, Hint, Whole } action = None;
+    if (key == VK_BACK || (control && !shift && key == 'Z'))
+        action = Undo;
+    else if (control && (key == 'Y' || (shift && key == 'Z')))
+        action = Redo;
+    else if (!control && key == 'H')
+        action = Hint;
+    else if (!control && key == 'L')
+        action = Whole;
+    // After a win the board takes nothing until a new start.
+    if (action == None || solved) return;
+
+    settle(window);
+    switch (action) {
+    case Undo:
+        undo(window);
+        break;
+    case Redo:
+        redo(window);
+        break;
+    case Hint:
+        playShortest(window, false);
+        break;
+    default:
+        playShortest(window, true);
+        break;
+    }
+}

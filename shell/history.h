@@ -1,0 +1,17 @@
+// The moves made since the position was installed, undo and redo, and the
+// keys that play the shortest solution from the current position.
+#pragma once
+
+#include <windows.h>
+
+// The position now on the board starts a new history (Start, Load, Solution).
+void resetHistory();
+
+// Records what changed since the last record as one move; nothing when
+// nothing changed. Called when a drag ends and when a playback move ends.
+void recordMove();
+
+// The keys of the history and the solver, for a key that did not stop a
+// playback: Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays
+// the next move of a shortest solution, L the whole of it.
+void historyKey(HWND window, WPARAM key);

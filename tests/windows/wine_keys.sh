@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs the 64-bit ruvo.exe under Wine on a virtual X server of its own and
+# checks the keys of the move history and the solver, reading each position
+# back through Save and Wine's own reg: H plays one move from the first start
+# position, Backspace takes it back, Ctrl+Y makes it again, L plays the rest
+# of a shortest solution to the exit, Ctrl+Z takes back the last move and
+# Ctrl+Shift+Z makes it again; Exit ends the program with code 0.
+#
+# Usage: wine_keys.sh RUVO_EXE [DIRECTORY_FOR_THE_SCREENSHOT]
+#
+# Wine gets a temporary prefix and home, and nothing is downloaded. Every
+# step is bounded by a timeout, and Xvfb and the wineserver are stopped on
+# every way out.
+set -euo pipefail
+
+exe=$(realpath "${1:?usage: wine_keys.sh RUVO_EXE [SCREENSHOT_DIRECTORY]}")
+shots=$(realpath "${2:-$(dirname "$exe")}")
+
+setup1_text="0011111112111021302121123122031113213321"
+
+check=wine_keys
+source "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh"
+wine_start
+wine_window "$exe"
+sleep 1
+
+window_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
+
+# Presses the keys and waits until the picture has changed and then stayed
+# the same for two seconds.
+press_and_settle() {
+    local keys=$1 limit=$2 before last now still=0 deadline
+    before=$(window_picture)
+    xdotool key "$keys"
+    deadline=$((SECONDS + 20))
+    while [[ "$(window_picture)" == "$before" ]]; do
+        ((SECONDS < deadline)) || fail "$keys changed nothing on the screen"
+        kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended after $keys"
+        sleep 0.2
+    done
+    deadline=$((SECONDS + limit))
+    last=$(window_picture)
+    while ((still < 2)); do
+        ((SECONDS < deadline)) || fail "the board did not come to rest within $limit s after $keys"
+        sleep 1
+        now=$(window_picture)
+        if [[ "$now" == "$last" ]]; then ((still += 1)); else still=0; fi
+        last=$now
+    done
+}
+
+stored_position() {
+    timeout 30 wine reg query 'HKEY_CLASSES_ROOT\Ruvo\Stellung' /ve 2>/dev/null |
+        tr -d '\r' | awk '{ for (i = 1; i < NF; i++) if ($i == "REG_SZ") print $(i + 1) }' || true
+}
+
+# Saves through the menu and prints the position stored, once it differs
+# from the one stored before (Save is greyed while nothing changed).
+saved=""
+save_position() {
+    local text="" deadline=$((SECONDS + 30))
+    xdotool key alt+g
+    sleep 0.5
+    xdotool key s
+    while :; do
+        text=$(stored_position)
+        [[ -n "$text" && "$text" != "$saved" ]] && break
+        ((SECONDS < deadline)) || fail "Save stored no new position (still ${saved:-nothing})"
+        sleep 0.5
+    done
+    saved=$text
+}
+
+# Block 6, the key piece, at column 0, row 1, of size 2 x 2.
+at_exit() { [[ "${1:24:4}" == "0122" ]]; }
+same_sizes() {
+    local block
+    for block in 0 1 2 3 4 5 6 7 8 9; do
+        [[ "${1:4*block+2:2}" == "${setup1_text:4*block+2:2}" ]] || return 1
+    done
+}
+
+press_and_settle h 20
+save_position
+after_hint=$saved
+[[ "$after_hint" != "$setup1_text" ]] && same_sizes "$after_hint" ||
+    fail "H stored $after_hint, not one move from $setup1_text"
+say "H played one move: $after_hint"
+
+press_and_settle BackSpace 10
+save_position
+[[ "$saved" == "$setup1_text" ]] || fail "Backspace left $saved, expected the start $setup1_text"
+say "Backspace took it back"
+
+press_and_settle ctrl+y 10
+save_position
+[[ "$saved" == "$after_hint" ]] || fail "Ctrl+Y left $saved, expected $after_hint"
+say "Ctrl+Y made it again"
+
+press_and_settle l 120
+save_position
+at_exit "$saved" && same_sizes "$saved" || fail "L left $saved: the key piece is not at the exit"
+solved_text=$saved
+say "L played to the exit: $saved"
+import -window root "$shots/wine-keys.png" && say "screenshot: $shots/wine-keys.png"
+
+press_and_settle ctrl+z 10
+save_position
+! at_exit "$saved" || fail "Ctrl+Z left the key piece at the exit: $saved"
+say "Ctrl+Z took back the last move: $saved"
+
+press_and_settle ctrl+shift+z 10
+save_position
+[[ "$saved" == "$solved_text" ]] || fail "Ctrl+Shift+Z left $saved, expected $solved_text"
+say "Ctrl+Shift+Z made it again"
+
+wine_exit
+say "passed"
