@@ -226,16 +226,23 @@ TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     EXPECT_EQ(readText(config.registryFile()), before);
     EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
     // No temporary file is left behind; one left by a writer that was killed
-    // goes with the next write.
-    auto onlyTheRegistry = [&] {
+    // goes with the next write, a file of the same look that a user made stays.
+    auto onlyTheRegistryAnd = [&](const std::string &other) {
         for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
-            EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == "registry.reg.lock")
+            EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == other)
                 << entry.path();
     };
-    onlyTheRegistry();
-    writeText(config.registryFile() + ".Ab12Cd", "half a regis");
+    onlyTheRegistryAnd("");
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = config.dir() + "/ruvo/.ruvo-registry-" + std::to_string(gone) + ".tmp";
+    writeText(stale, "half a regis");
+    writeText(config.registryFile() + ".Ab12Cd", "the user's");
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "after", 0), ERROR_SUCCESS);
-    onlyTheRegistry();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(readText(config.registryFile() + ".Ab12Cd"), "the user's");
+    onlyTheRegistryAnd("registry.reg.Ab12Cd");
 }
 
 TEST(Registry, WritesThatCannotBeDoneReturnAnError) {
