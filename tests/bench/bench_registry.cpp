@@ -1,8 +1,8 @@
 // Benchmarks of the registry file: the game's start-up (which loads the saved
 // position) and a Save, with the position among 1,000, 10,000 and 100,000
 // keys of another program (about 1 KB each, so the largest file is about
-// 100 MB), each against the same with a file holding only the position,
-// timed in turn in the same run: the counter vs_empty is the ratio.
+// 100 MB), each against the same with a file holding only the position in
+// the same run: the counter vs_empty is the ratio.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -93,45 +94,46 @@ bool startAndClose() {
 
 bool save() { return RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, savedText, 0) == ERROR_SUCCESS; }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// One operation with the large registry, timed by the framework, and the
-// same with the position alone, timed here in turn: vs_empty is their ratio.
+// One operation with a registry of range(0) keys (0: the position alone),
+// timed per iteration; vs_empty is its ratio to the same with the position
+// alone, measured just before in the same run.
 template <typename Operation>
-void againstEmpty(benchmark::State &state, Operation operation) {
+void measure(benchmark::State &state, const char *what, Operation operation) {
+    static std::map<std::string, double> emptyTimes;
     const char *before = std::getenv("XDG_CONFIG_HOME");
     const std::string restore = before ? before : "";
-    const RegistryFolder &empty = registryWith(0), &large = registryWith(static_cast<int>(state.range(0)));
-    double emptyTime = 0, largeTime = 0;
+    const int keys = static_cast<int>(state.range(0));
+    const RegistryFolder &registry = registryWith(keys);
+    registry.use();
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        empty.use();
-        empty.touch();
-        auto start = std::chrono::steady_clock::now();
-        bool emptyOk = operation();
-        emptyTime += seconds(std::chrono::steady_clock::now() - start);
-        large.use();
-        large.touch();
+        registry.touch();
         state.ResumeTiming();
-        start = std::chrono::steady_clock::now();
-        bool largeOk = operation();
-        largeTime += seconds(std::chrono::steady_clock::now() - start);
-        if (!emptyOk || !largeOk) {
+        auto start = std::chrono::steady_clock::now();
+        bool done = operation();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!done) {
             state.SkipWithError("the position was not restored or not saved");
             break;
         }
     }
     setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
-    state.counters["vs_empty"] = emptyTime > 0 ? largeTime / emptyTime : 0;
-    state.counters["file_MB"] = large.bytes() / 1e6;
-    state.SetLabel(std::to_string(state.range(0)) + " keys");
+    double each = total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (keys == 0)
+        emptyTimes[what] = each;
+    else if (emptyTimes.count(what))
+        state.counters["vs_empty"] = each / emptyTimes[what];
+    state.counters["file_MB"] = registry.bytes() / 1e6;
+    state.SetLabel(std::to_string(keys) + " keys");
 }
 
-void BM_RegistryStartUp(benchmark::State &state) { againstEmpty(state, startAndClose); }
+void BM_RegistryStartUp(benchmark::State &state) { measure(state, "start-up", startAndClose); }
 
-void BM_RegistrySave(benchmark::State &state) { againstEmpty(state, save); }
+void BM_RegistrySave(benchmark::State &state) { measure(state, "save", save); }
 
 }  // namespace
 
-BENCHMARK(BM_RegistryStartUp)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RegistrySave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The position alone comes first: the others are measured against it.
+BENCHMARK(BM_RegistryStartUp)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegistrySave)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

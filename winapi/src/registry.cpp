@@ -11,7 +11,8 @@
 // its target), so a reader sees either the old or the new file and two
 // programs writing at once lose neither's keys. A file that is not a .reg
 // file at all is moved aside under a dated name, never overwritten. Reads
-// parse the file once and keep the result while the file stays the same.
+// parse the file once and keep the result while keys are open and the file
+// stays the same.
 // Plain POSIX and std:: only: no Qt.
 #include <dirent.h>
 #include <fcntl.h>
@@ -646,8 +647,9 @@ bool sameFile(const struct stat &a, const struct stat &b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The registry as the file holds it now; the file is parsed again only when
-// it is another file or has changed. Anything unreadable reads as no keys.
+// The registry as the file holds it now; while keys are open the file is
+// parsed again only when it is another file or has changed. Anything
+// unreadable reads as no keys.
 std::shared_ptr<const Hive> readHive() {
     static const auto none = std::make_shared<const Hive>();
     std::optional<ConfigFolder> folder = configFolder();
@@ -667,6 +669,14 @@ std::shared_ptr<const Hive> readHive() {
     std::lock_guard<std::mutex> guard(snapshotMutex);
     snapshot = Snapshot{path, file.info, hive};
     return hive;
+}
+
+// Lets the kept result go once no key is open, so that a large registry is
+// not held for the program's lifetime.
+void forgetHive() {
+    std::shared_ptr<const Hive> old;
+    std::lock_guard<std::mutex> guard(snapshotMutex);
+    old = std::move(snapshot.hive);
 }
 
 // ---- Writing ------------------------------------------------------------------------
@@ -934,10 +944,13 @@ LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DW
 LSTATUS WINAPI RegCloseKey(HKEY key) {
     if (rootPath(key)) return ERROR_SUCCESS;
     auto *open = reinterpret_cast<OpenKey *>(key);
+    bool last;
     {
         std::lock_guard<std::mutex> guard(handlesMutex);
         if (openKeys.erase(open) == 0) return ERROR_INVALID_HANDLE;
+        last = openKeys.empty();
     }
     delete open;
+    if (last) forgetHive();
     return ERROR_SUCCESS;
 }
