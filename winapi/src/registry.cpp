@@ -210,9 +210,9 @@ std::string normalized(std::string_view path) {
 
 struct KeyState {
     std::string text;  // the default value; "" when there is none or it is not a string
-    // Where the key's last section stands in the text: just after its header
-    // line, and its last default-value entry (continuation lines included, the
-    // line break not). npos when the key has no section of its own (it exists
+    // Where the key's last section stands in the text: just after its last
+    // line that is not blank nor a comment, and its last default-value entry
+    // (continuation lines included, the line break not). npos when the key has no section of its own (it exists
     // as the parent of one) or that section has no default value.
     size_t sectionEnd = npos;
     size_t defaultBegin = npos;
@@ -360,7 +360,10 @@ std::optional<Hive> parseHive(const std::string &text) {
             current = applyHeader(hive, content, line.next);
             continue;
         }
-        if (content[0] != '@' || !current) continue;
+        if (!current) continue;
+        // A new default value goes after everything the section holds.
+        current->sectionEnd = line.next;
+        if (content[0] != '@') continue;
         // A long hex value goes on over lines that end with a backslash. A
         // blank line, a comment, a header or another value ends it anyway.
         std::string entry(content);
@@ -376,6 +379,7 @@ std::optional<Hive> parseHive(const std::string &text) {
         }
         current->defaultBegin = line.begin;
         current->defaultEnd = end;
+        current->sectionEnd = pos;
         applyDefault(*current, entry);
     }
     return hive;
@@ -444,8 +448,8 @@ std::string hexString(const std::string &prefix, const std::string &bytes, const
 
 // Makes value the default value of the key at path (creating the key and its
 // parents), changing the text only there: the value's last entry is replaced,
-// or one is added to the key's last section, or the key's section (with those
-// of missing parents) is appended.
+// or one is added at the end of the key's last section, or the key's section
+// (with those of missing parents) is appended.
 void storeDefault(std::string &text, const Hive &hive, const std::string &path, const std::string &value) {
     const std::string newline = newlineOf(text);
     const std::string entry = isPlainText(value) ? "@=" + quoted(value) : hexString("@=", value, newline);
