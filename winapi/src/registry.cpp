@@ -675,9 +675,12 @@ std::shared_ptr<const Hive> readHive() {
     return hive;
 }
 
-// Lets the kept result go once no key is open, so that a large registry is
+bool keysOpen();
+
+// Lets the kept result go when no key is open, so that a large registry is
 // not held for the program's lifetime.
-void forgetHive() {
+void forgetHiveUnlessKeysOpen() {
+    if (keysOpen()) return;
     std::shared_ptr<const Hive> old;
     std::lock_guard<std::mutex> guard(snapshotMutex);
     old = std::move(snapshot.hive);
@@ -846,6 +849,11 @@ struct OpenKey {
 std::mutex handlesMutex;
 std::set<OpenKey *> openKeys;
 
+bool keysOpen() {
+    std::lock_guard<std::mutex> guard(handlesMutex);
+    return !openKeys.empty();
+}
+
 std::optional<std::string> rootPath(HKEY key) {
     if (key == HKEY_CLASSES_ROOT) return std::string("HKEY_CLASSES_ROOT");
     if (key == HKEY_CURRENT_USER) return std::string("HKEY_CURRENT_USER");
@@ -894,7 +902,10 @@ LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     }
     std::optional<std::string> path = joinPath(*base, subKey);
     if (!path) return ERROR_FILE_NOT_FOUND;
-    if (!readHive()->find(*path)) return ERROR_FILE_NOT_FOUND;
+    if (!readHive()->find(*path)) {
+        forgetHiveUnlessKeysOpen();
+        return ERROR_FILE_NOT_FOUND;
+    }
     auto *open = new OpenKey{*path};
     std::lock_guard<std::mutex> guard(handlesMutex);
     openKeys.insert(open);
@@ -918,6 +929,8 @@ LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
         if (!rootPath(key) || (subKey && subKey[0])) return ERROR_FILE_NOT_FOUND;
     }
     const std::string text = found ? found->text : std::string();
+    hive.reset();
+    forgetHiveUnlessKeysOpen();
     LONG needed = static_cast<LONG>(text.size() + 1);
     if (!size) return ERROR_SUCCESS;
     LONG room = *size;
@@ -948,13 +961,11 @@ LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DW
 LSTATUS WINAPI RegCloseKey(HKEY key) {
     if (rootPath(key)) return ERROR_SUCCESS;
     auto *open = reinterpret_cast<OpenKey *>(key);
-    bool last;
     {
         std::lock_guard<std::mutex> guard(handlesMutex);
         if (openKeys.erase(open) == 0) return ERROR_INVALID_HANDLE;
-        last = openKeys.empty();
     }
     delete open;
-    if (last) forgetHive();
+    forgetHiveUnlessKeysOpen();
     return ERROR_SUCCESS;
 }
