@@ -1,8 +1,8 @@
 // Benchmarks of the registry file: the game's start-up (which loads the saved
 // position) and a Save, with the position among 1,000, 10,000 and 100,000
 // keys of another program (about 1 KB each, so the largest file is about
-// 100 MB), each against the same with a file holding only the position in
-// the same run: the counter vs_empty is the ratio.
+// 100 MB), each against the same with a file holding only the position,
+// timed in turn in the same run: the counter vs_empty is the ratio.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -94,46 +94,45 @@ bool startAndClose() {
 
 bool save() { return RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, savedText, 0) == ERROR_SUCCESS; }
 
-// One operation with a registry of range(0) keys (0: the position alone),
-// timed per iteration; vs_empty is its ratio to the same with the position
-// alone, measured just before in the same run.
+// One operation with a registry of range(0) keys, timed by the framework,
+// and the same with the position alone, timed here in turn with it, so that
+// both meet the same load of the machine: vs_empty is the ratio of the two.
 template <typename Operation>
-void measure(benchmark::State &state, const char *what, Operation operation) {
-    static std::map<std::string, double> emptyTimes;
+void measure(benchmark::State &state, Operation operation) {
     const char *before = std::getenv("XDG_CONFIG_HOME");
     const std::string restore = before ? before : "";
     const int keys = static_cast<int>(state.range(0));
-    const RegistryFolder &registry = registryWith(keys);
-    registry.use();
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const RegistryFolder &empty = registryWith(0), &large = registryWith(keys);
+    auto timed = [&](const RegistryFolder &registry, double &total) {
+        registry.use();
         registry.touch();
-        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         bool done = operation();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return done;
+    };
+    double emptyTime = 0, largeTime = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool done = timed(empty, emptyTime);
+        state.ResumeTiming();
+        done = timed(large, largeTime) && done;
         if (!done) {
             state.SkipWithError("the position was not restored or not saved");
             break;
         }
     }
     setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
-    double each = total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (keys == 0)
-        emptyTimes[what] = each;
-    else if (emptyTimes.count(what))
-        state.counters["vs_empty"] = each / emptyTimes[what];
-    state.counters["file_MB"] = registry.bytes() / 1e6;
+    if (emptyTime > 0) state.counters["vs_empty"] = largeTime / emptyTime;
+    state.counters["file_MB"] = large.bytes() / 1e6;
     state.SetLabel(std::to_string(keys) + " keys");
 }
 
-void BM_RegistryStartUp(benchmark::State &state) { measure(state, "start-up", startAndClose); }
+void BM_RegistryStartUp(benchmark::State &state) { measure(state, startAndClose); }
 
-void BM_RegistrySave(benchmark::State &state) { measure(state, "save", save); }
+void BM_RegistrySave(benchmark::State &state) { measure(state, save); }
 
 }  // namespace
 
-// The position alone comes first: the others are measured against it.
-BENCHMARK(BM_RegistryStartUp)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RegistrySave)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegistryStartUp)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegistrySave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -124,13 +124,15 @@ Document decode(std::string bytes) {
     return doc;
 }
 
-std::string encode(const Document &doc) {
+// The file's bytes; takes the text, which may be large.
+std::string encode(Document &&doc) {
     const std::string &text = doc.text;
     switch (doc.encoding) {
     case Encoding::Utf8:
-        return text;
+        return std::move(doc.text);
     case Encoding::Utf8Bom:
-        return "\xEF\xBB\xBF" + text;
+        doc.text.insert(0, "\xEF\xBB\xBF");
+        return std::move(doc.text);
     default:
         break;
     }
@@ -834,8 +836,7 @@ LSTATUS writeDefaultValue(const std::string &path, const std::string &value) {
     }
     storeDefault(doc.text, *hive, path, value);
     hive.reset();
-    std::string bytes = encode(doc);
-    doc = Document{};
+    std::string bytes = encode(std::move(doc));
     error = replaceFile(*file, bytes, old.state == FileContent::Read ? &old.info : nullptr, setAside);
     return error ? errorFor(error) : ERROR_SUCCESS;
 }
