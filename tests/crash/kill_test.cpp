@@ -130,10 +130,10 @@ const std::map<std::string, std::string> usersFiles = {
     {"registry.reg.Ab12Cd", "a name like a temporary file's"},
 };
 
-// A registry file with one stray byte before its header: not readable, so
-// the save keeps it aside. Large enough that reading it takes a while.
+// A registry file whose header is damaged: not readable, so the save keeps
+// it aside. Large enough that reading it takes a while.
 std::string unreadableFile() {
-    std::string text = "X" "Windows Registry Editor Version 5.00\n\n";
+    std::string text = std::string("\0\0\xFF\0Windows Registry Editor", 27) + "\n\n";
     for (int k = 0; k < 2000; ++k)
         text += "[HKEY_CURRENT_USER\\Software\\Else\\Key" + std::to_string(k) + "]\n\"Data\"=\"" +
                 std::string(400, 'a' + k % 26) + "\"\n\n";

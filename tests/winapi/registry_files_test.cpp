@@ -329,7 +329,9 @@ std::vector<Case> cases() {
          {{"HKEY_CURRENT_USER\\Software\\Large\\Key0", "Data", "\"" + std::string(800, 'v') + "\""},
           {"HKEY_CURRENT_USER\\Software\\Large\\Key" + std::to_string(largeKeys - 1), "Data",
            "\"" + std::string(800, 'v') + "\""}}},
-        {"one stray byte before the header", "X" + ordinary, setup1Text, Place::File, "UTF-8", false, {}, {}, true},
+        {"one stray byte before the header", "X" + ordinary, setup2Text, Place::File, "UTF-8", false, theirEntries},
+        {"an unknown header", regFile(ourKey, "Windows Registry Editor Version 6.00"), setup1Text, Place::File, "UTF-8",
+         false, {}, {}, true},
         {"not a registry file at all", std::string("\x7F" "ELF\x02\x01\x01\0\0\0binary", 16), setup1Text, Place::File,
          "UTF-8", false, {}, {}, true},
         {"users' files and temporary files beside it", ordinary, setup2Text, Place::File, "UTF-8", false, theirEntries,
@@ -517,7 +519,8 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
             continue;
         }
         RegFile after = readRegFile(readBytes(file));
-        EXPECT_TRUE(after.header == v5 || after.header == "REGEDIT4") << after.header;
+        EXPECT_TRUE(after.header.find(v5) != std::string::npos || after.header.find("REGEDIT4") != std::string::npos)
+            << after.header;
         EXPECT_EQ(after.encoding, c.encoding);
         EXPECT_EQ(after.crlf, c.crlf);
         EXPECT_EQ(after.value("HKEY_CLASSES_ROOT\\Ruvo\\Stellung", "@"), "\"" + std::string(setup1Text) + "\"");

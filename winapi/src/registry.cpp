@@ -349,7 +349,13 @@ std::optional<Hive> parseHive(const std::string &text) {
         pos = line.next;
         header = trim(std::string_view(text).substr(line.begin, line.end - line.begin));
     }
-    if (header != kHeader && header != kOldHeader) return std::nullopt;
+    // A stray byte or two before the header (a damaged byte order mark, say)
+    // leave the file readable.
+    auto isHeader = [&](std::string_view known) {
+        return header.size() >= known.size() && header.size() <= known.size() + 3 &&
+               header.substr(header.size() - known.size()) == known;
+    };
+    if (!isHeader(kHeader) && !isHeader(kOldHeader)) return std::nullopt;
 
     Hive hive;
     KeyState *current = nullptr;
