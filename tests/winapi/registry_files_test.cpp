@@ -214,6 +214,7 @@ enum class Place {
     Symlink,          // registry.reg is a link to another folder's file
     DanglingSymlink,  // ... to a file that is not there yet
     Fifo,             // registry.reg is a FIFO
+    Device,           // ... a symlink to a device that never ends
     Directory,        // ... a folder
     Locked,           // another writer holds the folder's lock
     NoHome,           // no HOME nor XDG_CONFIG_HOME: the password database's home
@@ -344,6 +345,7 @@ std::vector<Case> cases() {
         {"a symlink to another folder's file", ordinary, setup2Text, Place::Symlink, "UTF-8", false, theirEntries},
         {"a dangling symlink", std::nullopt, setup1Text, Place::DanglingSymlink},
         {"a FIFO", std::nullopt, setup1Text, Place::Fifo},
+        {"a device", std::nullopt, setup1Text, Place::Device},
         {"a folder", std::nullopt, setup1Text, Place::Directory},
         {"a folder locked by another writer", ordinary, setup2Text, Place::Locked, "UTF-8", false, theirEntries},
         {"no HOME: the password database's home", ordinary, setup2Text, Place::NoHome, "UTF-8", false, theirEntries},
@@ -352,7 +354,8 @@ std::vector<Case> cases() {
 }
 
 bool saves(Place place) {
-    return place != Place::Fifo && place != Place::Directory && place != Place::Locked && place != Place::NoFolder;
+    return place != Place::Fifo && place != Place::Device && place != Place::Directory && place != Place::Locked &&
+           place != Place::NoFolder;
 }
 
 // The process id of a process that has ended.
@@ -372,8 +375,13 @@ std::set<std::string> namesIn(const std::string &folder) {
 
 class RegistryFiles : public Game {
 protected:
-    void TearDown() override {
+    void TearDown() override { endCase(); }
+
+    // Closes the game's window and gives back the environment.
+    void endCase() {
         Game::TearDown();
+        window = nullptr;
+        winapi::testing::clearScript();
         fakeHome = nullptr;
         if (hadHome) setenv("HOME", home.c_str(), 1);
         if (!oldFolder.empty() && chdir(oldFolder.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldFolder;
@@ -401,9 +409,7 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
     const pid_t ended = endedProcess();
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        window = nullptr;
-        winapi::testing::clearScript();
+        endCase();
         resetProgram();
         ScratchConfig scratch;  // each case in a folder of its own
         std::string folder = scratch.dir() + "/ruvo";
@@ -425,6 +431,9 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
             break;
         case Place::Fifo:
             ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+            break;
+        case Place::Device:
+            fs::create_symlink("/dev/zero", file);
             break;
         case Place::Directory:
             fs::create_directories(file);
@@ -508,6 +517,10 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
 
         if (c.place == Place::Fifo) {
             EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+            continue;
+        }
+        if (c.place == Place::Device) {
+            EXPECT_EQ(fs::read_symlink(file), "/dev/zero");
             continue;
         }
         if (c.place == Place::Directory) {
