@@ -98,15 +98,24 @@ TEST(Registry, AnyByteStringSurvivesARoundTrip) {
         everyByte,
         longText,
     };
-    ScratchConfig config;
-    for (const std::string &value : values) {
-        ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0), ERROR_SUCCESS);
-        Read read = readValue("Ruvo", "Stellung");
-        EXPECT_EQ(read.status, ERROR_SUCCESS);
-        EXPECT_EQ(read.text, value) << "stored: " << readText(config.registryFile());
+    // In a new file (UTF-8), and in one that is UTF-16 with CRLF, as the
+    // registry editor writes: the values are written in its encoding.
+    const std::string utf16File("\xFF\xFE" "W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0"
+                                " \0V\0e\0r\0s\0i\0o\0n\0 \0" "5\0.\0" "0\0" "0\0\r\0\n\0",
+                                2 + 2 * 38);
+    for (const std::string &before : {std::string(), utf16File}) {
+        ScratchConfig config;
+        if (!before.empty()) writeText(config.registryFile(), before);
+        for (const std::string &value : values) {
+            ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0), ERROR_SUCCESS);
+            Read read = readValue("Ruvo", "Stellung");
+            EXPECT_EQ(read.status, ERROR_SUCCESS);
+            EXPECT_EQ(read.text, value) << "stored: " << readText(config.registryFile());
+        }
+        EXPECT_EQ(readText(config.registryFile()).substr(0, 2), before.empty() ? "Wi" : "\xFF\xFE");
+        // Nothing a value held turned into a key of its own.
+        EXPECT_EQ(readValue("Evil", nullptr).status, ERROR_FILE_NOT_FOUND);
     }
-    // Nothing a value held turned into a key of its own.
-    EXPECT_EQ(readValue("Evil", nullptr).status, ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Registry, QueryReportsTheSizeAndFailsWhenTheBufferIsShort) {
