@@ -2,7 +2,11 @@
 // writing positions in a loop is killed with SIGKILL after a random delay,
 // again and again, and after every kill the registry must hold either the
 // last position whose save completed or the one being saved, never a damaged
-// or missing one once a first save has completed.
+// or missing one once a first save has completed. Some runs meet the leftover
+// temporary files of many writers that are gone, which the save cleans up,
+// and some a file that is not a registry file, which the save moves aside:
+// kills fall into both, and neither the users' files beside the registry nor
+// a byte of the unreadable file may be lost.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,11 +20,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "positions.h"
 #include "scratch.h"
@@ -29,7 +37,7 @@ extern char **environ;
 
 namespace {
 
-constexpr int killCount = 200;
+constexpr int killCount = 1000;
 constexpr int maxDelayMicroseconds = 20000;
 constexpr int killsPerFreshStart = 20;
 
@@ -88,15 +96,51 @@ long runAndKill(unsigned long savesBefore, std::chrono::microseconds delay) {
     return killed && completed > 0 ? completed - 1 : -1;
 }
 
-int leftoverTemporaryFiles(const std::string &folder) {
-    int count = 0;
-    std::error_code ignored;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored))
-        if (entry.path().filename().string().rfind("registry.reg.", 0) == 0 &&
-            entry.path().filename() != "registry.reg.lock")
-            ++count;
-    return count;
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
+
+void writeBytes(const fs::path &path, const std::string &bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The name a writer gives its temporary file.
+std::string temporaryName(pid_t writer) { return ".ruvo-registry-" + std::to_string(writer) + ".tmp"; }
+
+// The temporary files in the folder, by their writers' process ids.
+std::vector<pid_t> temporaryFiles(const std::string &folder) {
+    std::vector<pid_t> writers;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator(folder, ignored)) {
+        std::string name = entry.path().filename();
+        if (name.rfind(".ruvo-registry-", 0) == 0) writers.push_back(std::stoi(name.substr(15)));
+    }
+    return writers;
+}
+
+// Files that are not ours: they must come through every kill unchanged.
+const std::map<std::string, std::string> usersFiles = {
+    {"registry.reg.backup", "Windows Registry Editor Version 5.00\n\n; a user's copy\n"},
+    {"registry.reg.Ab12Cd", "a name like a temporary file's"},
+};
+
+// A registry file whose header is damaged: not readable, so the save keeps
+// it aside. Large enough that reading it takes a while.
+std::string unreadableFile() {
+    std::string text = std::string("\0\0\xFF\0Windows Registry Editor", 27) + "\n\n";
+    for (int k = 0; k < 2000; ++k)
+        text += "[HKEY_CURRENT_USER\\Software\\Else\\Key" + std::to_string(k) + "]\n\"Data\"=\"" +
+                std::string(400, 'a' + k % 26) + "\"\n\n";
+    return text;
+}
+
+constexpr int staleWriters = 400;
 
 TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
     ScratchConfig config;
@@ -105,18 +149,43 @@ TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
     unsigned seed = seedSource();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delays(0, maxDelayMicroseconds);
+    // The cleanup and the set-aside come first in a run: kills aim there.
+    std::uniform_int_distribution<int> earlyDelays(0, maxDelayMicroseconds / 5);
+    const std::string unreadable = unreadableFile();
 
-    unsigned long saves = 0, allSaves = 0;  // completed since the last fresh start, and in all
-    int survived = 0, beforeFirstSave = 0, inFlightVersion = 0, temporaryFiles = 0;
+    // Process ids of writers that are gone.
+    std::vector<pid_t> gone;
+    for (int i = 0; i < staleWriters; ++i) {
+        pid_t child = fork();
+        if (child == 0) _exit(0);
+        waitpid(child, nullptr, 0);
+        gone.push_back(child);
+    }
+
+    unsigned long saves = 0, allSaves = 0;  // completed since the registry was last replaced, and in all
+    int survived = 0, beforeFirstSave = 0, inFlightVersion = 0;
+    int duringCleanup = 0, beforeSetAside = 0, duringSetAside = 0, afterSetAside = 0, duplicates = 0;
+    bool unreadableInPlace = false;
     for (int k = 0; k < killCount; ++k) {
         // Every few kills the registry starts afresh, so that kills also meet
         // the save that creates the file.
         if (k % killsPerFreshStart == 0) {
-            temporaryFiles += leftoverTemporaryFiles(folder);
-            std::filesystem::remove_all(folder);
+            fs::remove_all(folder);
             saves = 0;
+            unreadableInPlace = false;
         }
-        std::chrono::microseconds delay(delays(random));
+        for (const auto &[name, content] : usersFiles) writeBytes(folder + "/" + name, content);
+        bool planted = k % 4 == 1, setAside = k % 4 == 3;
+        if (planted)
+            for (pid_t writer : gone) writeBytes(folder + "/" + temporaryName(writer), "half a regis");
+        if (setAside) {
+            writeBytes(folder + "/registry.reg", unreadable);
+            saves = 0;
+            unreadableInPlace = true;
+        }
+        const bool metUnreadable = unreadableInPlace;
+
+        std::chrono::microseconds delay(planted || setAside ? earlyDelays(random) : delays(random));
         long completed = runAndKill(saves, delay);
         ASSERT_GE(completed, 0) << "the saver failed or was not killed (seed " << seed << ")";
         saves += static_cast<unsigned long>(completed);
@@ -134,18 +203,61 @@ TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
             intact = old || inFlight;
             inFlightVersion += !old && inFlight;
         }
+        for (const auto &[name, content] : usersFiles) {
+            EXPECT_EQ(readBytes(folder + "/" + name), content) << name << " after kill " << k + 1;
+            intact = intact && readBytes(folder + "/" + name) == content;
+        }
+        if (planted) {
+            size_t left = temporaryFiles(folder).size();
+            duringCleanup += left > 1 && left < gone.size();
+        }
+        // The unreadable file is in its place or, as a whole, aside; nothing
+        // else is ever moved aside.
+        int asides = 0, copies = 0;
+        for (const auto &entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("registry.reg.unreadable-", 0) == 0) {
+                EXPECT_EQ(readBytes(entry.path()), unreadable) << entry.path() << " after kill " << k + 1;
+                copies += readBytes(entry.path()) == unreadable;
+                ++asides;
+                fs::remove(entry.path());
+            }
+        if (metUnreadable) {
+            bool inPlace = fs::exists(folder + "/registry.reg") && readBytes(folder + "/registry.reg") == unreadable;
+            copies += inPlace;
+            EXPECT_GE(copies, 1) << "the unreadable file was lost at kill " << k + 1 << " (seed " << seed << ")";
+            intact = intact && copies >= 1;
+            duplicates += copies > 1;
+            beforeSetAside += inPlace;
+            duringSetAside += !inPlace && (completed == 0 || !fs::exists(folder + "/registry.reg"));
+            afterSetAside += !inPlace && completed > 0;
+            unreadableInPlace = inPlace;
+        } else {
+            EXPECT_EQ(asides, 0) << "a readable registry was moved aside at kill " << k + 1;
+            intact = intact && asides == 0;
+        }
         EXPECT_TRUE(intact) << "kill " << k + 1 << " after " << delay.count() << " us and " << saves
                             << " completed saves left " << (read ? "\"" + *read + "\"" : std::string("no position"))
                             << " (seed " << seed << ")";
         survived += intact;
     }
-    temporaryFiles += leftoverTemporaryFiles(folder);
+    // One more save cleans up after the killed writers; only the temporary
+    // files of writers still running may stay.
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, positionForSave(0), 0), ERROR_SUCCESS);
+    int leftover = 0;
+    for (pid_t writer : temporaryFiles(folder)) {
+        EXPECT_EQ(kill(writer, 0), 0) << "the temporary file of writer " << writer << ", which is gone, stayed";
+        ++leftover;
+    }
 
     std::cout << "survived " << survived << " of " << killCount << " kills\n"
-              << "  " << allSaves << " saves completed; " << beforeFirstSave << " kills before the first save of "
-              << killCount / killsPerFreshStart << " fresh starts completed; " << inFlightVersion
-              << " kills left the position being saved; " << temporaryFiles
-              << " temporary files left behind; seed " << seed << "\n";
+              << "  " << allSaves << " saves completed; " << beforeFirstSave << " kills before the first save of a "
+              << "fresh or unreadable registry completed; " << inFlightVersion
+              << " kills left the position being saved\n  " << duringCleanup << " of " << killCount / 4
+              << " kills fell into the cleanup of " << gone.size() << " temporary files of writers that are gone\n  "
+              << beforeSetAside + duringSetAside + afterSetAside << " kills met an unreadable file: " << beforeSetAside << " before it was moved aside, "
+              << duringSetAside << " while it was being moved aside and replaced, " << afterSetAside
+              << " after; " << duplicates << " left it twice\n  " << leftover
+              << " temporary files of running writers left; seed " << seed << "\n";
     EXPECT_EQ(survived, killCount);
     // A saver that never saved would make every kill look harmless.
     EXPECT_GT(allSaves, 0u);

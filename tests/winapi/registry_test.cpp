@@ -98,15 +98,24 @@ TEST(Registry, AnyByteStringSurvivesARoundTrip) {
         everyByte,
         longText,
     };
-    ScratchConfig config;
-    for (const std::string &value : values) {
-        ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0), ERROR_SUCCESS);
-        Read read = readValue("Ruvo", "Stellung");
-        EXPECT_EQ(read.status, ERROR_SUCCESS);
-        EXPECT_EQ(read.text, value) << "stored: " << readText(config.registryFile());
+    // In a new file (UTF-8), and in one that is UTF-16 with CRLF, as the
+    // registry editor writes: the values are written in its encoding.
+    const std::string utf16File("\xFF\xFE" "W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0"
+                                " \0V\0e\0r\0s\0i\0o\0n\0 \0" "5\0.\0" "0\0" "0\0\r\0\n\0",
+                                2 + 2 * 38);
+    for (const std::string &before : {std::string(), utf16File}) {
+        ScratchConfig config;
+        if (!before.empty()) writeText(config.registryFile(), before);
+        for (const std::string &value : values) {
+            ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0), ERROR_SUCCESS);
+            Read read = readValue("Ruvo", "Stellung");
+            EXPECT_EQ(read.status, ERROR_SUCCESS);
+            EXPECT_EQ(read.text, value) << "stored: " << readText(config.registryFile());
+        }
+        EXPECT_EQ(readText(config.registryFile()).substr(0, 2), before.empty() ? "Wi" : "\xFF\xFE");
+        // Nothing a value held turned into a key of its own.
+        EXPECT_EQ(readValue("Evil", nullptr).status, ERROR_FILE_NOT_FOUND);
     }
-    // Nothing a value held turned into a key of its own.
-    EXPECT_EQ(readValue("Evil", nullptr).status, ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Registry, QueryReportsTheSizeAndFailsWhenTheBufferIsShort) {
@@ -226,16 +235,23 @@ TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     EXPECT_EQ(readText(config.registryFile()), before);
     EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
     // No temporary file is left behind; one left by a writer that was killed
-    // goes with the next write.
-    auto onlyTheRegistry = [&] {
+    // goes with the next write, a file of the same look that a user made stays.
+    auto onlyTheRegistryAnd = [&](const std::string &other) {
         for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
-            EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == "registry.reg.lock")
+            EXPECT_TRUE(entry.path().filename() == "registry.reg" || entry.path().filename() == other)
                 << entry.path();
     };
-    onlyTheRegistry();
-    writeText(config.registryFile() + ".Ab12Cd", "half a regis");
+    onlyTheRegistryAnd("");
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = config.dir() + "/ruvo/.ruvo-registry-" + std::to_string(gone) + ".tmp";
+    writeText(stale, "half a regis");
+    writeText(config.registryFile() + ".Ab12Cd", "the user's");
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "after", 0), ERROR_SUCCESS);
-    onlyTheRegistry();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(readText(config.registryFile() + ".Ab12Cd"), "the user's");
+    onlyTheRegistryAnd("registry.reg.Ab12Cd");
 }
 
 TEST(Registry, WritesThatCannotBeDoneReturnAnError) {
