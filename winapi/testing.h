@@ -75,11 +75,20 @@ bool dialogHasCloseButton(HWND dialog);
 // Overrides what GetSystemMetrics(SM_MOUSEPRESENT) answers; reset() restores.
 void setMousePresent(bool present);
 
+// ---- Screen density -----------------------------------------------------
+// Pretends every window's screen has this many device pixels per logical
+// pixel (0: what the screen says), so one process can paint at 1, 1.5 and 2;
+// windows take it at their next paint or resize. reset() restores.
+void setDeviceScale(qreal scale);
+
 // ---- Windows, painting -------------------------------------------------
 // Whether the handle names a live window (not yet destroyed).
 bool windowExists(HWND window);
-// The client image retained from WM_PAINT, in device pixels.
+// The client image retained from WM_PAINT, at device resolution: its size is
+// the logical client size times the device scale (rounded), which
+// clientScale tells.
 QImage clientImage(HWND window);
+qreal clientScale(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
 // clear (a NULL rectangle is recorded as the whole client area).
 std::vector<RECT> invalidatedRects(HWND window);
@@ -92,7 +101,7 @@ struct GdiUsage {
     int dcs = 0;
 };
 GdiUsage gdiUsage();
-// Resizes the client area as the user would, which sends WM_SIZE and
+// Resizes the client area (logical pixels) as the user would, which sends WM_SIZE and
 // invalidates the client area for classes with CS_HREDRAW | CS_VREDRAW.
 void setClientSize(HWND window, int width, int height);
 

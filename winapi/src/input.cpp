@@ -33,9 +33,8 @@ WPARAM keyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
 void deliverMouse(HWND window, QMouseEvent *event, UINT message) {
     Window *w = findWindow(window);
     if (!w || w->destroying) return;
-    const qreal ratio = pixelRatio(*w);
-    const int x = int(std::floor(event->position().x() * ratio));
-    const int y = int(std::floor(event->position().y() * ratio));
+    const int x = int(std::floor(event->position().x()));
+    const int y = int(std::floor(event->position().y()));
     if (x < 0 || y < 0 || x >= w->clientSize.width() || y >= w->clientSize.height()) return;
     callWindowProc(window, message, keyState(event->buttons(), event->modifiers()), MAKELPARAM(x, y));
 }
@@ -176,7 +175,7 @@ void testing::setMousePresent(bool present) { mouseOverride = present; }
 
 }  // namespace winapi
 
-/* SM_CXSCREEN, SM_CYSCREEN: the primary screen in device pixels;
+/* SM_CXSCREEN, SM_CYSCREEN: the primary screen in logical pixels;
  * SM_MOUSEPRESENT: whether a pointing device is attached (1 where the
  * platform cannot tell). 0 for anything else. */
 int WINAPI GetSystemMetrics(int index) {
@@ -186,7 +185,7 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYSCREEN: {
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen) return 0;
-        const QSize size = screen->size() * screen->devicePixelRatio();
+        const QSize size = screen->size();
         return index == SM_CXSCREEN ? size.width() : size.height();
     }
     case SM_MOUSEPRESENT:

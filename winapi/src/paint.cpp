@@ -3,21 +3,12 @@
 // then shows the retained image.
 #include <QPaintEvent>
 #include <QPainter>
-#include <cmath>
 
 #include "windowing.h"
 
 namespace winapi {
 
 namespace {
-
-// The logical rectangle Qt must repaint to show the device pixels of r.
-QRect logicalRect(const QRect &r, qreal ratio) {
-    if (ratio == 1.0) return r;
-    const int left = int(std::floor(r.left() / ratio)), top = int(std::floor(r.top() / ratio));
-    const int right = int(std::ceil((r.right() + 1) / ratio)), bottom = int(std::ceil((r.bottom() + 1) / ratio));
-    return QRect(left, top, right - left, bottom - top);
-}
 
 QRect rectOf(const RECT &r) {
     if (r.right <= r.left || r.bottom <= r.top) return QRect();
@@ -37,10 +28,8 @@ void invalidateRegion(Window &w, const QRegion &region, bool erase) {
     if (added.isEmpty()) return;
     w.update += added;
     w.erase = w.erase || erase;
-    if (w.client) {
-        const qreal ratio = pixelRatio(w);
-        for (const QRect &r : added) w.client->update(logicalRect(r, ratio));
-    }
+    if (w.client)
+        for (const QRect &r : added) w.client->update(r);
 }
 
 void paintPending(HWND window) {
@@ -87,8 +76,14 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
         painter.fillRect(event->rect(), Qt::white);
         return;
     }
+    // The image at the resolution of the screen the window is on now.
+    if (pixelRatio(*w) != w->scale) {
+        clientGeometryChanged(handle);
+        paintPending(handle);
+        if (!(w = findWindow(handle))) return;
+    }
     QImage image = w->image;
-    image.setDevicePixelRatio(pixelRatio(*w));
+    image.setDevicePixelRatio(w->scale);
     painter.drawImage(QPoint(0, 0), image);
 }
 

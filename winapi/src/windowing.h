@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ namespace winapi {
 class FrameWidget;
 class ClientWidget;
 
-// One window of the window table. Client coordinates, the retained image and
-// the update region are in device pixels.
+// One window of the window table. Client coordinates and the update region
+// are in logical pixels, the same at every screen density; the retained image
+// is at device resolution, scale device pixels per logical pixel.
 struct Window {
     HWND handle = nullptr;
     std::string className;
@@ -37,12 +39,13 @@ struct Window {
 
     QSize outerSize;           // frame, caption and menu included, as created
     QMargins frameMargins;     // the window system's frame, as last seen
-    QSize clientSize;          // device pixels, as last told by WM_SIZE
+    QSize clientSize;          // logical pixels, as last told by WM_SIZE
     bool sizeSent = false;
     bool visible = false;      // shown by ShowWindow and not hidden since
     bool destroying = false;
 
-    QImage image;              // what WM_PAINT drew, client size
+    QImage image;              // what WM_PAINT drew, client size at device resolution
+    qreal scale = 1.0;         // device pixels per logical pixel of the image
     QRegion update;            // the update region
     bool erase = false;        // the update region is to be erased first
     bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
@@ -57,6 +60,12 @@ std::vector<HWND> liveWindows();
 LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Device pixels per logical pixel of the window's screen.
 qreal pixelRatio(const Window &window);
+// Where logical coordinate v lies on the device grid of the scale: neighbours
+// meet without gaps, and an integer scale gives exact blocks.
+inline int toDevice(int v, qreal scale) { return scale == 1.0 ? v : int(std::floor(v * scale + 0.5)); }
+inline QSize toDevice(const QSize &size, qreal scale) {
+    return QSize(toDevice(size.width(), scale), toDevice(size.height(), scale));
+}
 // Re-reads the client widget's size: a changed size resizes the retained
 // image, invalidates as the class styles ask, and sends WM_SIZE.
 void clientGeometryChanged(HWND window);
