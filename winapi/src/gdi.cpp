@@ -113,46 +113,60 @@ HDC newDC(std::unique_ptr<DeviceContext> dc) {
 QRgb rgbOf(COLORREF color) { return qRgb(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
 // Where a DC draws: a window's retained image or a memory DC's bitmap.
+// Drawing calls work in logical pixels; the surface maps each logical pixel
+// to the device pixels it covers: x to round(x * scale), so that fills meet
+// without gaps at any scale and an integer scale gives exact blocks. A
+// memory DC's bitmap is its own device, at scale 1.
 class Surface {
 public:
     explicit Surface(HDC handle) {
         dc_ = findDC(handle);
         if (!dc_) return;
         if (dc_->window) {
-            if (Window *w = findWindow(dc_->window)) image_ = &w->image;
+            if (Window *w = findWindow(dc_->window)) {
+                image_ = &w->image;
+                scale_ = w->scale;
+            }
         } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
             image_ = &static_cast<BitmapObject *>(object)->image;
         }
-        if (image_ && image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
+        if (!image_) return;
+        if (image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
             image_->format() != QImage::Format_ARGB32)
             *image_ = image_->convertToFormat(QImage::Format_RGB32);
+        // The clip region in device pixels within the image, once per drawing call.
+        const QRect bounds = image_->rect();
+        if (!dc_->clipped) {
+            clip_.push_back(bounds);
+        } else {
+            for (const QRect &r : dc_->clip)
+                if (QRect part = toDevice(r) & bounds; !part.isEmpty()) clip_.push_back(part);
+        }
     }
     bool valid() const { return image_ != nullptr; }
     DeviceContext &dc() { return *dc_; }
     const QImage &image() const { return *image_; }
+    qreal scale() const { return scale_; }
 
-    // The areas drawing may touch: the clip region within the image.
-    std::vector<QRect> clipRects() const {
-        const QRect bounds = image_->rect();
-        std::vector<QRect> rects;
-        if (!dc_->clipped) {
-            rects.push_back(bounds);
-            return rects;
-        }
-        for (const QRect &r : dc_->clip)
-            if (QRect part = r & bounds; !part.isEmpty()) rects.push_back(part);
-        return rects;
+    // The device pixels a logical rectangle covers.
+    QRect toDevice(const QRect &r) const {
+        if (scale_ == 1.0) return r;
+        const int left = winapi::toDevice(r.left(), scale_), top = winapi::toDevice(r.top(), scale_);
+        return QRect(QPoint(left, top), QPoint(winapi::toDevice(r.left() + r.width(), scale_) - 1,
+                                               winapi::toDevice(r.top() + r.height(), scale_) - 1));
     }
 
-    bool drawable(int x, int y) const {
-        if (!image_->rect().contains(x, y)) return false;
-        return !dc_->clipped || dc_->clip.contains(QPoint(x, y));
-    }
+    // The areas drawing may touch: the clip region within the image, device pixels.
+    const std::vector<QRect> &clipRects() const { return clip_; }
 
-    void fill(const QRect &area, QRgb color) {
+    // Fills a logical rectangle.
+    void fill(const QRect &area, QRgb color) { fillDevice(toDevice(area), color); }
+
+    // Fills device pixels within the clip.
+    void fillDevice(const QRect &area, QRgb color) {
         if (area.isEmpty()) return;
         const bool mono = image_->format() == QImage::Format_Mono;
-        for (const QRect &clip : clipRects()) {
+        for (const QRect &clip : clip_) {
             const QRect part = area & clip;
             if (part.isEmpty()) continue;
             for (int y = part.top(); y <= part.bottom(); ++y) {
@@ -166,11 +180,21 @@ public:
         }
     }
 
+    // One logical pixel.
     void plot(int x, int y, QRgb color) {
-        if (drawable(x, y)) set(x, y, color);
+        if (scale_ != 1.0) {
+            fill(QRect(x, y, 1, 1), color);
+            return;
+        }
+        if (!image_->rect().contains(x, y)) return;
+        for (const QRect &clip : clip_)
+            if (clip.contains(x, y)) {
+                set(x, y, color);
+                return;
+            }
     }
 
-    // Raw write, no clipping.
+    // Raw write of a device pixel, no clipping.
     void set(int x, int y, QRgb color) {
         if (image_->format() == QImage::Format_Mono) {
             image_->setPixel(x, y, monoIndex(color));
@@ -189,6 +213,8 @@ private:
 
     DeviceContext *dc_ = nullptr;
     QImage *image_ = nullptr;
+    qreal scale_ = 1.0;
+    std::vector<QRect> clip_;
 };
 
 const PenObject *penOf(DeviceContext &dc) {
@@ -309,7 +335,7 @@ HWND windowOfDC(HDC handle) {
 
 void fillClip(HDC handle, COLORREF color) {
     Surface surface(handle);
-    if (surface.valid()) surface.fill(surface.image().rect(), rgbOf(color));
+    if (surface.valid()) surface.fillDevice(surface.image().rect(), rgbOf(color));
 }
 
 COLORREF systemColor(int index) {
@@ -488,23 +514,27 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     Surface from(source), to(dest);
     if (!from.valid() || !to.valid()) return FALSE;
     const QImage image = from.image();  // a copy: source and destination may be one image
-    const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
+    // Straight from the source's device pixels to the destination's, so a
+    // dense screen shows the picture at its resolution.
+    const QRect sourceArea = from.toDevice(QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+    const QRect target = to.toDevice(QRect(x, y, width, height));
+    if (sourceArea.isEmpty() || target.isEmpty()) return TRUE;
+    const auto columns = spans(target.width(), sourceArea.width()), rows = spans(target.height(), sourceArea.height());
     const QRect sourceBounds = image.rect();
-    const QRect target(x, y, width, height);
     // Row by row within each clip rectangle, so the clip is tested once per
     // rectangle rather than once per pixel.
     for (const QRect &clip : to.clipRects()) {
         const QRect part = target & clip;
         if (part.isEmpty()) continue;
         for (int py = part.top(); py <= part.bottom(); ++py) {
-            const auto [firstRow, lastRow] = rows[size_t(py - y)];
+            const auto [firstRow, lastRow] = rows[size_t(py - target.top())];
             for (int px = part.left(); px <= part.right(); ++px) {
-                const auto [firstColumn, lastColumn] = columns[size_t(px - x)];
+                const auto [firstColumn, lastColumn] = columns[size_t(px - target.left())];
                 QRgb value = 0xffffffffu;
                 bool any = false;
-                for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
+                for (int sy = sourceArea.top() + firstRow; sy < sourceArea.top() + lastRow; ++sy) {
                     if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
-                    for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
+                    for (int sx = sourceArea.left() + firstColumn; sx < sourceArea.left() + lastColumn; ++sx) {
                         if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
                         value &= sourcePixel(image, sx, sy);
                         any = true;
@@ -517,7 +547,8 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     return TRUE;
 }
 
-/* MM_TEXT: one logical unit is one device pixel, y grows downward. */
+/* MM_TEXT: one logical unit is one pixel (at a screen's density, what GDI
+ * scaling makes of it), y grows downward. */
 int WINAPI GetMapMode(HDC dc) { return findDC(dc) ? findDC(dc)->mapMode : 0; }
 
 /* Returns the previous mode; only MM_TEXT is supported (0 for any other). */
