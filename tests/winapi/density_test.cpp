@@ -2,8 +2,11 @@
 // retained image is at device resolution, and every logical pixel drawn
 // covers exactly the device pixels it maps to, at integer and fractional
 // scales alike.
-#include <QGuiApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -232,13 +235,74 @@ TEST_F(Density, WindowsKeepTheirLogicalSizeAtTheScreensDensity) {
     // A pretended density takes effect at the next paint, which repaints everything.
     ShowWindow(window, SW_SHOWNORMAL);
     winapi::testing::processEvents(20);
-    winapi::testing::setDeviceScale(1.5);
+    const double other = screen + 0.5;
+    winapi::testing::setDeviceScale(other);
     received.clear();
     winapi::findWindow(window)->client->repaint();
-    EXPECT_EQ(winapi::testing::clientScale(window), 1.5);
-    EXPECT_EQ(winapi::testing::clientImage(window).size(), QSize(438, 410));
+    EXPECT_EQ(winapi::testing::clientScale(window), other);
+    EXPECT_EQ(winapi::testing::clientImage(window).size(), QSize(deviceOf(292, other), deviceOf(273, other)));
     EXPECT_EQ(count(WM_PAINT), 1);
     EXPECT_EQ(count(WM_SIZE), 0) << "the logical size stays";
+}
+
+INT_PTR CALLBACK endOnOk(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) EndDialog(dialog, IDOK);
+    return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+// A window system's title bar and frame may stand between a window's inside
+// and its outside, which the offscreen screen does not draw.
+constexpr int kDecoration = 20;
+
+TEST_F(Density, BoxesAndTheHelpViewerFitOnTheScreenCentredOnTheWindow) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    HWND window = create();
+    QWidget *frame = winapi::topLevelWidget(window);
+    frame->move(screen.center() - QPoint(frame->width() / 2, frame->height() / 2));
+    ShowWindow(window, SW_SHOWNORMAL);
+    const QPoint centre = frame->frameGeometry().center();
+
+    // A real message box, closed once it is up.
+    winapi::testing::onUnexpectedBox(nullptr);
+    QRect box;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box = shown->frameGeometry();
+            shown->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(10);
+    MessageBoxA(window, "Congratulations, you did it!!!", "Ruvo", MB_ICONINFORMATION);
+    poll.stop();
+    winapi::testing::onUnexpectedBox([](const std::string &what) { ADD_FAILURE() << "unexpected box: " << what; });
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    EXPECT_LE((box.center() - centre).manhattanLength(), kDecoration);
+
+    // The About box, at its template's place beside the window's corner.
+    QRect about;
+    winapi::testing::scriptDialog([&](HWND dialog) {
+        about = QApplication::activeModalWidget()->frameGeometry();
+        winapi::testing::clickButton(dialog, IDOK);
+    });
+    EXPECT_EQ(DialogBoxParamA(winapi::testing::instance(), "ABOUT", window, endOnOk, 0), IDOK);
+    ASSERT_FALSE(about.isNull());
+    EXPECT_TRUE(screen.contains(about)) << about.x() << "," << about.y() << " " << about.width() << "x"
+                                        << about.height();
+
+    // The help viewer: as large as it likes to be where the screen has room.
+    WinHelpA(window, "density-probe.hlp", HELP_CONTENTS, 0);
+    QWidget *viewer = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget != frame) viewer = widget;
+    ASSERT_NE(viewer, nullptr);
+    const QRect help = viewer->frameGeometry();
+    EXPECT_TRUE(screen.contains(help)) << help.x() << "," << help.y() << " " << help.width() << "x" << help.height();
+    EXPECT_LE((help.center() - centre).manhattanLength(), kDecoration);
+    EXPECT_EQ(viewer->width(), std::min(600, screen.width() - 8));
+    EXPECT_GE(viewer->height(), std::min(680, screen.height() - kDecoration * 2));
+    WinHelpA(window, "density-probe.hlp", HELP_QUIT, 0);
 }
 
 }  // namespace
