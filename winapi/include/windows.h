@@ -387,6 +387,42 @@ int WINAPI SetMapMode(HDC dc, int mode);
 /* Fills the buffer with the object's record (BITMAP for a bitmap); the bytes written, 0 on failure. */
 int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer);
 
+#define BI_RGB 0L
+#define DIB_RGB_COLORS 0
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO, *LPBITMAPINFO;
+
+/* A bitmap whose pixels the caller reads and writes at *bits: 32 bits per
+ * pixel, BI_RGB, rows top-down for a negative height; NULL for other formats. */
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section,
+                                DWORD offset);
+/* Drawing is done when it returns: the pixels of a DIB section are final. */
+BOOL WINAPI GdiFlush(void);
+
 /* ---- Timers, input, system --------------------------------------------- */
 
 /* Starts (or restarts) timer id of the window: WM_TIMER every interval ms or coarser. */

@@ -5,6 +5,7 @@
 // black lines.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -277,20 +278,27 @@ QRgb sourcePixel(const QImage &image, int x, int y) {
 }
 
 // The source pixels [first, last) that land on each destination pixel along
-// one axis: shrinking gathers every source pixel on the one it falls into,
-// stretching repeats the pixel under each destination pixel's centre.
+// one axis, stepped with a midpoint error term. Enlarging repeats source pixel
+// (d * source + (source - 1) / 2) / destination on destination pixel d;
+// shrinking gathers source pixel s on destination pixel
+// (s * destination + (destination - 1) / 2) / source. A destination one pixel
+// wide leaves the last source pixel out, as Windows' stepping does.
 std::vector<std::pair<int, int>> spans(int destination, int source) {
-    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination));
-    for (int d = 0; d < destination; ++d) {
-        if (destination >= source) {
-            const int s = int((2LL * d + 1) * source / (2LL * destination));
+    std::vector<std::pair<int, int>> result(static_cast<size_t>(destination), {0, 0});
+    if (destination >= source) {
+        for (int d = 0; d < destination; ++d) {
+            const int s = int((1LL * d * source + (source - 1) / 2) / destination);
             result[size_t(d)] = {s, s + 1};
-        } else {
-            // ceil(d * source / destination) .. ceil((d + 1) * source / destination)
-            const int first = int((1LL * d * source + destination - 1) / destination);
-            const int last = int((1LL * (d + 1) * source + destination - 1) / destination);
-            result[size_t(d)] = {first, std::max(last, first + 1)};
         }
+        return result;
+    }
+    const long long offset = destination == 1 ? 1 : (destination - 1) / 2;
+    for (int s = 0; s < source; ++s) {
+        const long long d = (1LL * s * destination + offset) / source;
+        if (d >= destination) break;
+        auto &span = result[size_t(d)];
+        if (span.first == span.second) span.first = s;
+        span.second = s + 1;
     }
     return result;
 }
@@ -505,21 +513,24 @@ BOOL WINAPI DeleteDC(HDC handle) {
 }
 
 /* Copies the source rectangle scaled onto the destination rectangle (SRCCOPY
- * only, no mirroring). A 1-bit source comes out black on white; when it
- * shrinks, a destination pixel is black if any source pixel falling on it is,
- * so thin black lines survive. */
+ * only, no mirroring), stepping through the pixels as Windows does. A 1-bit
+ * source comes out black on white; when it shrinks, a destination pixel is
+ * black if any source pixel falling on it is, so thin black lines survive. */
 BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                        int sourceWidth, int sourceHeight, DWORD rop) {
     if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     Surface from(source), to(dest);
     if (!from.valid() || !to.valid()) return FALSE;
-    const QImage image = from.image();  // a copy: source and destination may be one image
+    // Stretching within one bitmap reads a copy of it (a deep one: the
+    // pixels of a DIB section stay where its owner reads them).
+    const QImage image = &from.image() == &to.image() ? from.image().copy() : from.image();
     // Straight from the source's device pixels to the destination's, so a
     // dense screen shows the picture at its resolution.
     const QRect sourceArea = from.toDevice(QRect(sourceX, sourceY, sourceWidth, sourceHeight));
     const QRect target = to.toDevice(QRect(x, y, width, height));
     if (sourceArea.isEmpty() || target.isEmpty()) return TRUE;
-    const auto columns = spans(target.width(), sourceArea.width()), rows = spans(target.height(), sourceArea.height());
+    const auto columns = spans(target.width(), sourceArea.width());
+    const auto rows = spans(target.height(), sourceArea.height());
     const QRect sourceBounds = image.rect();
     // Row by row within each clip rectangle, so the clip is tested once per
     // rectangle rather than once per pixel.
@@ -546,6 +557,29 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     }
     return TRUE;
 }
+
+/* A 32-bit top-down DIB section: its pixels live at *bits, 0x00RRGGBB each,
+ * shared with the bitmap that drawing changes. */
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+    const BITMAPINFOHEADER &header = info->bmiHeader;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biBitCount != 32 || header.biCompression != BI_RGB ||
+        header.biWidth <= 0 || header.biHeight >= 0 || header.biPlanes != 1)
+        return nullptr;
+    const int width = header.biWidth, height = -header.biHeight;
+    const size_t size = size_t(width) * size_t(height) * 4;
+    if (size / 4 / size_t(width) != size_t(height)) return nullptr;
+    auto *data = static_cast<uchar *>(std::calloc(size, 1));
+    if (!data) return nullptr;
+    // The image frees the pixels when the last copy of it goes.
+    QImage image(data, width, height, qsizetype(width) * 4, QImage::Format_RGB32, std::free, data);
+    if (bits) *bits = data;
+    return static_cast<HBITMAP>(registerGdiObject(new BitmapObject(std::move(image), 32)));
+}
+
+/* Drawing here is never batched. */
+BOOL WINAPI GdiFlush() { return TRUE; }
 
 /* MM_TEXT: one logical unit is one pixel (at a screen's density, what GDI
  * scaling makes of it), y grows downward. */
