@@ -211,7 +211,8 @@ TEST_F(Gdi, ShrinkingAOneBitPictureKeepsEveryBlackLine) {
         EXPECT_EQ(SelectObject(memory, previous), picture);
         DeleteDC(memory);
     }, 1, 1);
-    const int crossX = 10 + 75 * 93 / 150, crossY = 20 + 40 * 93 / 150;
+    // Source pixel s lands on (s * 93 + 46) / 150: the midpoint stepping of Windows.
+    const int crossX = 10 + (75 * 93 + 46) / 150, crossY = 20 + (40 * 93 + 46) / 150;
     for (int y = 20; y < 113; ++y) {
         for (int x = 10; x < 103; ++x) {
             const QRgb pixel = image.pixel(x, y) & 0xffffff;
