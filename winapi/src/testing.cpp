@@ -30,6 +30,8 @@ QImage clientImage(HWND window) {
     return w ? w->image : QImage();
 }
 
+void recordInvalidatedRects(bool on) { recordInvalidations(on); }
+
 std::vector<RECT> invalidatedRects(HWND window) {
     Window *w = findWindow(window);
     return w ? w->invalidated : std::vector<RECT>{};
