@@ -90,7 +90,10 @@ bool windowExists(HWND window);
 QImage clientImage(HWND window);
 qreal clientScale(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
-// clear (a NULL rectangle is recorded as the whole client area).
+// clear (a NULL rectangle is recorded as the whole client area), while the
+// record is on: it is off until recordInvalidatedRects(true), which the test
+// main does; off again, it forgets what it held.
+void recordInvalidatedRects(bool on);
 std::vector<RECT> invalidatedRects(HWND window);
 void clearInvalidatedRects(HWND window);
 // GDI bookkeeping: pens, brushes and bitmaps created since the start, those

@@ -15,13 +15,22 @@ QRect rectOf(const RECT &r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+bool recording = false;
+
 void invalidateRect(Window &w, const RECT *rect, bool erase) {
     const RECT whole{0, 0, w.clientSize.width(), w.clientSize.height()};
-    w.invalidated.push_back(rect ? *rect : whole);
+    if (recording) w.invalidated.push_back(rect ? *rect : whole);
     invalidateRegion(w, QRegion(rectOf(rect ? *rect : whole)), erase);
 }
 
 }  // namespace
+
+void recordInvalidations(bool on) {
+    recording = on;
+    if (on) return;
+    for (HWND each : liveWindows())
+        if (Window *w = findWindow(each)) w->invalidated = std::vector<RECT>();
+}
 
 void invalidateRegion(Window &w, const QRegion &region, bool erase) {
     const QRegion added = region & QRegion(0, 0, w.clientSize.width(), w.clientSize.height());

@@ -35,6 +35,8 @@ qreal clientScale(HWND window) {
     return w ? w->scale : 0;
 }
 
+void recordInvalidatedRects(bool on) { recordInvalidations(on); }
+
 std::vector<RECT> invalidatedRects(HWND window) {
     Window *w = findWindow(window);
     return w ? w->invalidated : std::vector<RECT>{};

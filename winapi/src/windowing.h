@@ -50,7 +50,7 @@ struct Window {
     bool erase = false;        // the update region is to be erased first
     bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
     bool painting = false;     // WM_PAINT is running
-    std::vector<RECT> invalidated;  // every InvalidateRect, for tests
+    std::vector<RECT> invalidated;  // every InvalidateRect while tests record them
 };
 
 // ---- window.cpp ----------------------------------------------------------------
@@ -81,6 +81,10 @@ void resetWindows();
 void invalidateRegion(Window &window, const QRegion &region, bool erase);
 // Sends WM_PAINT when the window is visible and its update region not empty.
 void paintPending(HWND window);
+// Whether InvalidateRect keeps its rectangles in Window::invalidated; off
+// unless a test switches it on, so a running program keeps no such record.
+// Switching it off forgets every window's record.
+void recordInvalidations(bool on);
 // Erase colour of the class background brush; false when there is none.
 bool classBrushColor(const Window &window, COLORREF &color);
 
