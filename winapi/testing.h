@@ -76,10 +76,11 @@ bool dialogHasCloseButton(HWND dialog);
 void setMousePresent(bool present);
 
 // ---- Screen density -----------------------------------------------------
-// Pretends every window's screen has this many device pixels per logical
-// pixel (0: what the screen says), so one process can paint at 1, 1.5 and 2;
-// windows take it at their next paint or resize. reset() restores.
-void setDeviceScale(qreal scale);
+// Pretends every window's screen (or the one window's) has this many device
+// pixels per logical pixel (0: what the screen says), so one process can
+// paint at 1, 1.5 and 2; windows take it at their next paint or resize.
+// reset() restores.
+void setDeviceScale(qreal scale, HWND window = nullptr);
 
 // ---- Windows, painting -------------------------------------------------
 // Whether the handle names a live window (not yet destroyed).

@@ -131,15 +131,21 @@ LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 namespace {
-qreal pretendedScale = 0;  // testing::setDeviceScale; 0: the screen's
+qreal pretendedScale = 0;  // testing::setDeviceScale for every window; 0: the screen's
 }  // namespace
 
 qreal pixelRatio(const Window &window) {
+    if (window.pretendedScale > 0) return window.pretendedScale;
     if (pretendedScale > 0) return pretendedScale;
     return window.frame ? window.frame->devicePixelRatioF() : 1.0;
 }
 
-void testing::setDeviceScale(qreal scale) { pretendedScale = scale; }
+void testing::setDeviceScale(qreal scale, HWND window) {
+    if (!window)
+        pretendedScale = scale;
+    else if (Window *w = findWindow(window))
+        w->pretendedScale = scale;
+}
 
 QWidget *topLevelWidget(HWND window) {
     Window *w = findWindow(window);

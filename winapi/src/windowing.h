@@ -46,6 +46,7 @@ struct Window {
 
     QImage image;              // what WM_PAINT drew, client size at device resolution
     qreal scale = 1.0;         // device pixels per logical pixel of the image
+    qreal pretendedScale = 0;  // testing::setDeviceScale for this window; 0: none
     QRegion update;            // the update region
     bool erase = false;        // the update region is to be erased first
     bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
