@@ -93,6 +93,8 @@ void mixedDrawing(HDC dc) {
     SelectObject(dc, GetStockObject(BLACK_PEN));
     MoveToEx(dc, 70, 130, nullptr);
     LineTo(dc, 150, 101);
+    // Far beyond the image on both sides.
+    Rectangle(dc, -2000000000, 140, 2000000000, 143);
 }
 
 TEST_F(Density, EveryLogicalPixelCoversItsDevicePixelsAndNoMore) {

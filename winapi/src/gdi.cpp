@@ -153,8 +153,8 @@ public:
     QRect toDevice(const QRect &r) const {
         if (scale_ == 1.0) return r;
         const int left = winapi::toDevice(r.left(), scale_), top = winapi::toDevice(r.top(), scale_);
-        return QRect(QPoint(left, top), QPoint(winapi::toDevice(r.left() + r.width(), scale_) - 1,
-                                               winapi::toDevice(r.top() + r.height(), scale_) - 1));
+        return QRect(QPoint(left, top), QPoint(winapi::toDevice(r.right() + 1LL, scale_) - 1,
+                                               winapi::toDevice(r.bottom() + 1LL, scale_) - 1));
     }
 
     // The areas drawing may touch: the clip region within the image, device pixels.

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,7 +64,13 @@ LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 qreal pixelRatio(const Window &window);
 // Where logical coordinate v lies on the device grid of the scale: neighbours
 // meet without gaps, and an integer scale gives exact blocks.
-inline int toDevice(int v, qreal scale) { return scale == 1.0 ? v : int(std::floor(v * scale + 0.5)); }
+// (Far outside any image the result is held to a range where rectangles
+// cannot overflow.)
+inline int toDevice(long long v, qreal scale) {
+    constexpr double limit = 1 << 29;
+    if (scale == 1.0 && v >= -limit && v <= limit) return int(v);
+    return int(std::clamp(std::floor(double(v) * scale + 0.5), -limit, limit));
+}
 inline QSize toDevice(const QSize &size, qreal scale) {
     return QSize(toDevice(size.width(), scale), toDevice(size.height(), scale));
 }
