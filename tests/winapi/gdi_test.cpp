@@ -84,7 +84,7 @@ TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
               }));
 }
 
-TEST_F(Gdi, RectangleWithAWidePenGrowsTheOutlineAroundTheThinOne) {
+TEST_F(Gdi, RectangleWithAWidePenIsCentredOnTheThinOneWithRoundCorners) {
     EXPECT_EQ(draw([](HDC dc) {
                   HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
                   HGDIOBJ old = SelectObject(dc, pen);
@@ -94,14 +94,14 @@ TEST_F(Gdi, RectangleWithAWidePenGrowsTheOutlineAroundTheThinOne) {
               }, 11, 10),
               (std::vector<std::string>{
                   "...........",
-                  ".#########.",
+                  "..#######..",
                   ".#########.",
                   ".#########.",
                   ".###   ###.",
                   ".###   ###.",
                   ".#########.",
                   ".#########.",
-                  ".#########.",
+                  "..#######..",
                   "...........",
               }));
 }
@@ -184,6 +184,32 @@ TEST_F(Gdi, OddWidePenCoversItsWidthAcrossTheLine) {
               }));
 }
 
+TEST_F(Gdi, WidePenEndsAreDiscsOfTheMidpointCircle) {
+    // A line of length 0 is the disc alone, in the box of the pen's width
+    // from (x - width / 2, y - width / 2); the rows are Windows' own.
+    const struct {
+        int width;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {3, {"...........", "...........", "...........", ".....#.....", "....###....", ".....#.....", "..........."}},
+        {6, {"...........", "....##.....", "...####....", "..######...", "..######...", "...####....", "....##....."}},
+        {9, {"....###....", "..#######..", "..#######..", ".#########.", ".#########.", ".#########.", "..#######.."}},
+    };
+    for (const auto &c : cases) {
+        const int width = c.width;
+        EXPECT_EQ(draw([width](HDC dc) {
+                      HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+                      HGDIOBJ old = SelectObject(dc, pen);
+                      MoveToEx(dc, 5, 4, nullptr);
+                      LineTo(dc, 5, 4);
+                      SelectObject(dc, old);
+                      DeleteObject(pen);
+                  }, 11, 7),
+                  c.rows)
+            << "width " << width;
+    }
+}
+
 // A 1-bit picture: white with a black border and a black cross, one pixel wide.
 HBITMAP makePicture(int size, int crossX, int crossY) {
     QImage picture(size, size, QImage::Format_Mono);
@@ -248,6 +274,54 @@ TEST_F(Gdi, StretchingRepeatsPixelsAndSameSizeCopiesExactly) {
                   ".....########",
                   ".....########",
               }));
+    DeleteObject(picture);
+}
+
+TEST_F(Gdi, StretchingOffTheExactRatiosKeepsTheBorderEvenOnAllSides) {
+    // 10 x 10, white inside a black border two pixels wide; the rows are Windows' own.
+    QImage bordered(10, 10, QImage::Format_Mono);
+    bordered.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    bordered.fill(0);
+    for (int y = 2; y < 8; ++y)
+        for (int x = 2; x < 8; ++x) bordered.setPixel(x, y, 1);
+    HBITMAP picture = static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(bordered, 1)));
+    const auto stretched = [this, picture](int size) {
+        return draw([picture, size](HDC dc) {
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ previous = SelectObject(memory, picture);
+            StretchBlt(dc, 1, 1, size, size, memory, 0, 0, 10, 10, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+        }, size + 2, size + 2);
+    };
+    EXPECT_EQ(stretched(7), (std::vector<std::string>{
+                                ".........",
+                                ".#######.",
+                                ".#######.",
+                                ".##   ##.",
+                                ".##   ##.",
+                                ".##   ##.",
+                                ".#######.",
+                                ".#######.",
+                                ".........",
+                            }));
+    EXPECT_EQ(stretched(13), (std::vector<std::string>{
+                                 "...............",
+                                 ".#############.",
+                                 ".#############.",
+                                 ".#############.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".###       ###.",
+                                 ".#############.",
+                                 ".#############.",
+                                 ".#############.",
+                                 "...............",
+                             }));
     DeleteObject(picture);
 }
 

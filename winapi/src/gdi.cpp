@@ -1,8 +1,9 @@
 // Device contexts, pens, brushes, bitmaps, and the drawing calls, with the
 // pixel rules of the Windows graphics device interface: rectangles exclude
-// their right and bottom edge, thin lines their end point; wide pens are
-// round at their ends and joins; a 1-bit picture stretched smaller keeps its
-// black lines.
+// their right and bottom edge, thin lines their end point; wide pens end and
+// join in discs traced by the midpoint circle; StretchBlt steps with a
+// midpoint error term, and a 1-bit picture stretched smaller keeps its black
+// lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -181,6 +182,9 @@ public:
         }
     }
 
+    // Logical pixels left to right of one row, clipped.
+    void fillRow(int y, int left, int right, QRgb color) { fill(QRect(QPoint(left, y), QPoint(right, y)), color); }
+
     // One logical pixel.
     void plot(int x, int y, QRgb color) {
         if (scale_ != 1.0) {
@@ -228,29 +232,88 @@ const BrushObject *brushOf(DeviceContext &dc) {
     return object && object->type == OBJ_BRUSH ? static_cast<BrushObject *>(object) : nullptr;
 }
 
-// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out.
+// Integer division rounding up, for either sign.
+long long divideUp(long long numerator, long long denominator) {
+    const long long quotient = numerator / denominator;
+    return quotient * denominator < numerator ? quotient + 1 : quotient;
+}
+
+// A line one pixel wide from (x0, y0) to (x1, y1), the end point left out:
+// one pixel per step along the longer axis, on the other axis the ideal
+// line rounded to the nearest pixel, a tie to the smaller coordinate.
 void thinLine(Surface &surface, int x0, int y0, int x1, int y1, QRgb color) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        surface.plot(x0, y0, color);
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
+    const int dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const long long steps = std::max(std::abs(dx), std::abs(dy));
+    const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const long long minorDelta = xMajor ? dy : dx;
+    for (long long i = 0; i < steps; ++i) {
+        // ceil(i * minorDelta / steps - 1/2)
+        const int minor = int(divideUp(2 * i * minorDelta - steps, 2 * steps));
+        const int major = int(i) * majorStep;
+        if (xMajor)
+            surface.plot(x0 + major, y0 + minor, color);
+        else
+            surface.plot(x0 + minor, y0 + major, color);
     }
 }
 
-// A line of a wide pen: every pixel whose centre lies closer than half the
-// width to the segment, which rounds both ends. An odd width is centred on the
-// pixels of the path, an even one on the corners above and left of them.
+// The round end of a wide pen: a disc in the box of width x width pixels
+// from (x - width / 2, y - width / 2), traced with the midpoint circle
+// through the pixel centres at (width - 1) / 2 from its middle. In doubled
+// coordinates about the middle, where pixel centres are even for an odd
+// width and odd for an even one, extents[Y / 2] is the largest |X| of the
+// row at |Y|: the pixels of a row are those with |X| <= extents.
+std::vector<int> discExtents(int width) {
+    const int radius = width - 1;
+    std::vector<int> extents(size_t(radius / 2 + 1), -1);
+    auto mark = [&extents](int x, int y) {
+        int &extent = extents[size_t(y / 2)];
+        extent = std::max(extent, x);
+    };
+    int x = width % 2 ? 0 : 1, y = radius;
+    mark(x, y);
+    mark(y, x);
+    while (x < y) {
+        // The midpoint between the rows y and y - 2 decides, on the circle
+        // itself going to the inner row.
+        const int decision = (x + 2) * (x + 2) + (y - 1) * (y - 1) - radius * radius;
+        x += 2;
+        if (decision >= 0) y -= 2;
+        mark(x, y);
+        mark(y, x);
+    }
+    return extents;
+}
+
+void disc(Surface &surface, const std::vector<int> &extents, int x, int y, int width, QRgb color) {
+    const int left = x - width / 2, top = y - width / 2;
+    for (int row = 0; row < width; ++row) {
+        const int extent = extents[size_t(std::abs(width - 1 - 2 * row) / 2)];
+        // Columns whose doubled offset |2 column - (width - 1)| <= extent.
+        const int first = (width - 1 - extent + 1) / 2, last = (width - 1 + extent) / 2;
+        if (first <= last) surface.fillRow(top + row, left + first, left + last, color);
+    }
+}
+
+// A line of a wide pen: a disc at both ends, so consecutive lines meet in
+// round joins, and between them a band of the pen's width: the rows (or
+// columns) of the discs for a horizontal (vertical) line, otherwise every
+// pixel whose centre lies closer than half the width to the segment.
 void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
+    const std::vector<int> extents = discExtents(width);
+    disc(surface, extents, x0, y0, width, color);
+    disc(surface, extents, x1, y1, width, color);
+    if (y0 == y1) {
+        const int top = y0 - width / 2;
+        surface.fill(QRect(QPoint(std::min(x0, x1), top), QPoint(std::max(x0, x1), top + width - 1)), color);
+        return;
+    }
+    if (x0 == x1) {
+        const int left = x0 - width / 2;
+        surface.fill(QRect(QPoint(left, std::min(y0, y1)), QPoint(left + width - 1, std::max(y0, y1))), color);
+        return;
+    }
     const double shift = width % 2 ? 0.5 : 0.0;
     const double ax = x0 + shift, ay = y0 + shift, bx = x1 + shift, by = y1 + shift;
     const double radius = width / 2.0;
@@ -261,8 +324,8 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const double px = x + 0.5 - ax, py = y + 0.5 - ay;
-            double t = length2 > 0 ? (px * vx + py * vy) / length2 : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
+            const double t = (px * vx + py * vy) / length2;
+            if (t < 0.0 || t > 1.0) continue;
             const double ex = px - t * vx, ey = py - t * vy;
             if (ex * ex + ey * ey < limit) surface.plot(x, y, color);
         }
@@ -461,8 +524,8 @@ BOOL WINAPI LineTo(HDC handle, int x, int y) {
 
 /* Outlines with the pen and fills the inside with the brush. With a 1-pixel
  * pen it covers x from left to right - 1 and y from top to bottom - 1; a wider
- * outline grows outward around that one; without a pen the fill is one pixel
- * smaller to the right and bottom. */
+ * pen is centred on that outline, with round corners; without a pen the fill
+ * is one pixel smaller to the right and bottom. */
 BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     Surface surface(handle);
     if (!surface.valid()) return FALSE;
@@ -479,12 +542,23 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
         return TRUE;
     }
     const int width = std::max(pen->width, 1);
+    const QRgb color = rgbOf(pen->color);
+    if (width > 1) {
+        // The inside, then the closed outline through the corners of the
+        // thin one, drawn as wide lines with their round joins.
+        if (hasBrush) surface.fill(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)), rgbOf(brush->color));
+        const POINT corners[] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+        for (int i = 0; i < 4; ++i) {
+            const POINT &from = corners[i], &to = corners[(i + 1) % 4];
+            wideLine(surface, from.x, from.y, to.x, to.y, width, color);
+        }
+        return TRUE;
+    }
     const int outward = width / 2, inward = (width - 1) / 2;
     // The outline's outer box and the inside it leaves, inclusive pixel bounds.
     const QRect outer(QPoint(left - outward, top - outward), QPoint(right - 1 + outward, bottom - 1 + outward));
     const QRect inner(QPoint(left + inward + 1, top + inward + 1), QPoint(right - 2 - inward, bottom - 2 - inward));
     if (hasBrush) surface.fill(inner, rgbOf(brush->color));
-    const QRgb color = rgbOf(pen->color);
     if (inner.isEmpty()) {
         surface.fill(outer, color);
         return TRUE;

@@ -23,6 +23,8 @@ const Segment segments[] = {
     {"northeast", 32, 32, 48, 16}, {"southwest", 32, 32, 16, 48},  {"shallow", 20, 30, 50, 37},
     {"shallow-back", 50, 37, 20, 30}, {"steep", 30, 14, 37, 50},   {"steep-back", 37, 50, 30, 14},
     {"gentle", 10, 20, 54, 23},    {"short", 30, 30, 32, 31},      {"point", 32, 32, 32, 32},
+    {"shallow-up", 20, 37, 50, 30}, {"shallow-up-back", 50, 30, 20, 37}, {"steep-up", 30, 50, 37, 14},
+    {"steep-up-back", 37, 14, 30, 50}, {"short-up", 30, 31, 32, 30}, {"short-back", 32, 31, 30, 30},
 };
 
 HPEN selectPen(HDC dc, int width) {
@@ -52,7 +54,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             MoveToEx(canvas.dc(), segment.x0, segment.y0, nullptr);
             LineTo(canvas.dc(), segment.x1, segment.y1);
             releasePen(canvas.dc(), pen);
-            canvas.report(caseName(segment.name, width));
+            // Lines neither horizontal nor vertical are named so, for the
+            // accepted differences of wide ones.
+            const bool slanted = segment.x0 != segment.x1 && segment.y0 != segment.y1;
+            canvas.report(caseName((std::string(slanted ? "slanted " : "") + segment.name).c_str(), width));
         }
         {
             // An open outline of three joined lines, as the frame is drawn.
