@@ -5,6 +5,7 @@
 // black lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -112,7 +113,9 @@ HDC newDC(std::unique_ptr<DeviceContext> dc) {
 
 QRgb rgbOf(COLORREF color) { return qRgb(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
-// Where a DC draws: a window's retained image or a memory DC's bitmap.
+// Where a DC draws: a window's retained image or a memory DC's bitmap. One
+// is made per drawing call: it intersects the clip region with the image
+// once, and fetches the pixels (detaching a shared image) once, not per pixel.
 class Surface {
 public:
     explicit Surface(HDC handle) {
@@ -123,44 +126,54 @@ public:
         } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
             image_ = &static_cast<BitmapObject *>(object)->image;
         }
-        if (image_ && image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
+        if (!image_) return;
+        if (image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
             image_->format() != QImage::Format_ARGB32)
             *image_ = image_->convertToFormat(QImage::Format_RGB32);
+        mono_ = image_->format() == QImage::Format_Mono;
+        if (mono_) {
+            const QVector<QRgb> table = image_->colorTable();
+            monoTable_ = table.size() >= 2;
+            if (monoTable_) grey0_ = qGray(table[0]), grey1_ = qGray(table[1]);
+        }
+        const QRect bounds = image_->rect();
+        if (!dc_->clipped) {
+            clipRects_.push_back(bounds);
+        } else {
+            for (const QRect &r : dc_->clip)
+                if (QRect part = r & bounds; !part.isEmpty()) clipRects_.push_back(part);
+        }
+        for (const QRect &r : clipRects_) clipBounds_ |= r;
     }
     bool valid() const { return image_ != nullptr; }
     DeviceContext &dc() { return *dc_; }
     const QImage &image() const { return *image_; }
+    bool mono() const { return mono_; }
 
     // The areas drawing may touch: the clip region within the image.
-    std::vector<QRect> clipRects() const {
-        const QRect bounds = image_->rect();
-        std::vector<QRect> rects;
-        if (!dc_->clipped) {
-            rects.push_back(bounds);
-            return rects;
-        }
-        for (const QRect &r : dc_->clip)
-            if (QRect part = r & bounds; !part.isEmpty()) rects.push_back(part);
-        return rects;
-    }
+    const std::vector<QRect> &clipRects() const { return clipRects_; }
+    const QRect &clipBounds() const { return clipBounds_; }
 
     bool drawable(int x, int y) const {
-        if (!image_->rect().contains(x, y)) return false;
-        return !dc_->clipped || dc_->clip.contains(QPoint(x, y));
+        if (!clipBounds_.contains(x, y)) return false;
+        if (clipRects_.size() == 1) return true;
+        for (const QRect &r : clipRects_)
+            if (r.contains(x, y)) return true;
+        return false;
     }
 
     void fill(const QRect &area, QRgb color) {
-        if (area.isEmpty()) return;
-        const bool mono = image_->format() == QImage::Format_Mono;
-        for (const QRect &clip : clipRects()) {
+        if (area.isEmpty() || !area.intersects(clipBounds_)) return;
+        const int index = mono_ ? monoIndex(color) : 0;
+        for (const QRect &clip : clipRects_) {
             const QRect part = area & clip;
             if (part.isEmpty()) continue;
             for (int y = part.top(); y <= part.bottom(); ++y) {
-                if (mono) {
-                    for (int x = part.left(); x <= part.right(); ++x) set(x, y, color);
+                if (mono_) {
+                    monoSpan(line(y), part.left(), part.right(), index);
                 } else {
-                    QRgb *line = reinterpret_cast<QRgb *>(image_->scanLine(y));
-                    std::fill(line + part.left(), line + part.right() + 1, color | 0xff000000u);
+                    QRgb *row = rgbLine(y);
+                    std::fill(row + part.left(), row + part.right() + 1, color | 0xff000000u);
                 }
             }
         }
@@ -172,23 +185,53 @@ public:
 
     // Raw write, no clipping.
     void set(int x, int y, QRgb color) {
-        if (image_->format() == QImage::Format_Mono) {
-            image_->setPixel(x, y, monoIndex(color));
-        } else {
-            reinterpret_cast<QRgb *>(image_->scanLine(y))[x] = color | 0xff000000u;
-        }
+        if (mono_)
+            monoSpan(line(y), x, x, monoIndex(color));
+        else
+            rgbLine(y)[x] = color | 0xff000000u;
     }
 
+    // A row of pixels to write, for formats of 32 bits per pixel.
+    QRgb *rgbLine(int y) { return reinterpret_cast<QRgb *>(line(y)); }
+
 private:
+    uchar *line(int y) {
+        if (!bits_) {
+            bits_ = image_->bits();
+            stride_ = image_->bytesPerLine();
+        }
+        return bits_ + qsizetype(y) * stride_;
+    }
+
     int monoIndex(QRgb color) const {
         // The index of the table entry nearest in brightness.
-        const QVector<QRgb> table = image_->colorTable();
-        if (table.size() < 2) return qGray(color) >= 128 ? 1 : 0;
-        return std::abs(qGray(table[1]) - qGray(color)) < std::abs(qGray(table[0]) - qGray(color)) ? 1 : 0;
+        if (!monoTable_) return qGray(color) >= 128 ? 1 : 0;
+        return std::abs(grey1_ - qGray(color)) < std::abs(grey0_ - qGray(color)) ? 1 : 0;
+    }
+
+    // Sets the pixels left to right of a 1-bit row (most significant bit first) to index.
+    static void monoSpan(uchar *row, int left, int right, int index) {
+        const int first = left >> 3, last = right >> 3;
+        const uchar head = uchar(0xffu >> (left & 7)), tail = uchar(0xff00u >> ((right & 7) + 1));
+        auto apply = [index](uchar &byte, uchar mask) { byte = index ? uchar(byte | mask) : uchar(byte & ~mask); };
+        if (first == last) {
+            apply(row[first], uchar(head & tail));
+            return;
+        }
+        apply(row[first], head);
+        std::fill(row + first + 1, row + last, index ? uchar(0xff) : uchar(0));
+        apply(row[last], tail);
     }
 
     DeviceContext *dc_ = nullptr;
     QImage *image_ = nullptr;
+    bool mono_ = false;
+    bool monoTable_ = false;
+    int grey0_ = 0, grey1_ = 0;
+    std::vector<QRect> clipRects_;
+    QRect clipBounds_;
+    uchar *bits_ = nullptr;
+    qsizetype stride_ = 0;
 };
 
 const PenObject *penOf(DeviceContext &dc) {
@@ -267,6 +310,120 @@ std::vector<std::pair<int, int>> spans(int destination, int source) {
         }
     }
     return result;
+}
+
+// The source rectangle of image stretched to size, for the pixels of part
+// (in coordinates of the stretched picture): one pixel of the result per
+// pixel of part. A pixel that no source pixel lands on (the source rectangle
+// reaching beyond the image) stays transparent; every other one is opaque.
+QImage stretch(const QImage &image, const QRect &source, const QSize &size, const QRect &part) {
+    const int sourceX = source.x(), sourceY = source.y();
+    const auto columns = spans(size.width(), source.width()), rows = spans(size.height(), source.height());
+    const QRect sourceBounds = image.rect();
+    QImage result(part.size(), QImage::Format_ARGB32);
+    result.fill(0);
+    for (int py = part.top(); py <= part.bottom(); ++py) {
+        const auto [firstRow, lastRow] = rows[size_t(py)];
+        QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(py - part.top()));
+        for (int px = part.left(); px <= part.right(); ++px) {
+            const auto [firstColumn, lastColumn] = columns[size_t(px)];
+            QRgb value = 0xffffffffu;
+            bool any = false;
+            for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
+                if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
+                for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
+                    if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
+                    value &= sourcePixel(image, sx, sy);
+                    any = true;
+                }
+            }
+            if (any) line[px - part.left()] = value | 0xff000000u;
+        }
+    }
+    return result;
+}
+
+// Whether two images hold the same pixels: format, size, colour table and
+// every bit that belongs to a pixel (not the padding at the end of a row).
+bool samePixels(const QImage &a, const QImage &b) {
+    if (a.format() != b.format() || a.size() != b.size() || a.colorTable() != b.colorTable()) return false;
+    const qsizetype bits = qsizetype(a.width()) * a.depth();
+    const qsizetype whole = bits / 8;
+    const uchar rest = uchar(0xff00u >> (bits % 8));  // the pixels' bits of a last, partial byte
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *p = a.constScanLine(y), *q = b.constScanLine(y);
+        if (std::memcmp(p, q, size_t(whole)) != 0) return false;
+        if (bits % 8 && ((p[whole] ^ q[whole]) & rest)) return false;
+    }
+    return true;
+}
+
+// A picture stretched to one destination size, kept for the next StretchBlt
+// of the same pixels: a picture is drawn again and again at the size of its
+// block, and stretching costs far more than copying. An entry is found by
+// the source's pixels (a copy of them is kept), never by its handle, so a
+// bitmap drawn into, deleted or replaced is stretched anew.
+struct Stretched {
+    QImage source;   // a deep copy of the source image
+    QRect sourceRect;
+    QSize size;
+    int scale = 1;   // device pixels per logical pixel of the destination
+    QImage picture;  // size x size, see stretch()
+    bool opaque = false;  // every pixel of picture has a source pixel
+};
+
+// Pictures of a source image up to this size are kept, at most this many.
+const qsizetype stretchCacheSourcePixels = 1 << 20;
+const qsizetype stretchCacheDestinationPixels = 1 << 24;
+const size_t stretchCacheEntries = 2;
+
+std::vector<std::shared_ptr<const Stretched>> &stretchCache() {
+    static std::vector<std::shared_ptr<const Stretched>> cache;  // the most recent first
+    return cache;
+}
+
+bool opaque(const QImage &picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(line[x]) == 0) return false;
+    }
+    return true;
+}
+
+// The source rectangle stretched to size, from the cache when the same
+// pixels were stretched to the same size before; part (in coordinates of
+// the stretched picture) is what will be drawn. A picture too large to keep
+// is stretched for part alone; origin says where its pixels begin.
+std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &source, const QSize &size, int scale,
+                                           const QRect &part, QPoint &origin) {
+    const bool keep = qsizetype(image.width()) * image.height() <= stretchCacheSourcePixels &&
+                      qsizetype(size.width()) * size.height() <= stretchCacheDestinationPixels;
+    auto entry = std::make_shared<Stretched>();
+    if (!keep) {
+        entry->picture = stretch(image, source, size, part);
+        entry->opaque = opaque(entry->picture);
+        origin = part.topLeft();
+        return entry;
+    }
+    origin = QPoint(0, 0);
+    auto &cache = stretchCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        const Stretched &e = **it;
+        if (e.sourceRect == source && e.size == size && e.scale == scale && samePixels(e.source, image)) {
+            std::rotate(cache.begin(), it, it + 1);
+            return cache.front();
+        }
+    }
+    entry->source = image.copy();
+    entry->sourceRect = source;
+    entry->size = size;
+    entry->scale = scale;
+    entry->picture = stretch(image, source, size, QRect(QPoint(0, 0), size));
+    entry->opaque = opaque(entry->picture);
+    cache.insert(cache.begin(), entry);
+    if (cache.size() > stretchCacheEntries) cache.pop_back();
+    return entry;
 }
 
 }  // namespace
@@ -487,30 +644,32 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     Surface from(source), to(dest);
     if (!from.valid() || !to.valid()) return FALSE;
-    const QImage image = from.image();  // a copy: source and destination may be one image
-    const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
-    const QRect sourceBounds = image.rect();
     const QRect target(x, y, width, height);
-    // Row by row within each clip rectangle, so the clip is tested once per
-    // rectangle rather than once per pixel.
+    const QRect visible = target & to.clipBounds();
+    if (visible.isEmpty()) return TRUE;
+    // The whole picture is stretched (or found) first, then its clipped part
+    // copied: source and destination may be one image.
+    QPoint origin;
+    const auto picture = stretched(from.image(), QRect(sourceX, sourceY, sourceWidth, sourceHeight),
+                                   QSize(width, height), 1, visible.translated(-x, -y), origin);
+    const QImage &pixels = picture->picture;
+    const int left = x + origin.x(), top = y + origin.y();  // where pixels begins
     for (const QRect &clip : to.clipRects()) {
-        const QRect part = target & clip;
+        const QRect part = visible & clip;
         if (part.isEmpty()) continue;
         for (int py = part.top(); py <= part.bottom(); ++py) {
-            const auto [firstRow, lastRow] = rows[size_t(py - y)];
-            for (int px = part.left(); px <= part.right(); ++px) {
-                const auto [firstColumn, lastColumn] = columns[size_t(px - x)];
-                QRgb value = 0xffffffffu;
-                bool any = false;
-                for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
-                    if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
-                    for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
-                        if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
-                        value &= sourcePixel(image, sx, sy);
-                        any = true;
-                    }
-                }
-                if (any) to.set(px, py, value);
+            // line[i] is the pixel at x = part.left() + i
+            const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(py - top)) + (part.left() - left);
+            const int count = part.width();
+            if (to.mono()) {
+                for (int i = 0; i < count; ++i)
+                    if (qAlpha(line[i])) to.set(part.left() + i, py, line[i]);
+            } else if (picture->opaque) {
+                std::copy(line, line + count, to.rgbLine(py) + part.left());
+            } else {
+                QRgb *row = to.rgbLine(py) + part.left();
+                for (int i = 0; i < count; ++i)
+                    if (qAlpha(line[i])) row[i] = line[i];
             }
         }
     }
