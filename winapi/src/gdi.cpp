@@ -155,10 +155,10 @@ public:
     const QRect &clipBounds() const { return clipBounds_; }
 
     bool drawable(int x, int y) const {
-        if (!clipBounds_.contains(x, y)) return false;
+        if (!inside(clipBounds_, x, y)) return false;
         if (clipRects_.size() == 1) return true;
         for (const QRect &r : clipRects_)
-            if (r.contains(x, y)) return true;
+            if (inside(r, x, y)) return true;
         return false;
     }
 
@@ -168,14 +168,15 @@ public:
         for (const QRect &clip : clipRects_) {
             const QRect part = area & clip;
             if (part.isEmpty()) continue;
-            for (int y = part.top(); y <= part.bottom(); ++y) {
-                if (mono_) {
-                    monoSpan(line(y), part.left(), part.right(), index);
-                } else {
-                    QRgb *row = rgbLine(y);
-                    std::fill(row + part.left(), row + part.right() + 1, color | 0xff000000u);
-                }
+            if (mono_) {
+                for (int y = part.top(); y <= part.bottom(); ++y) monoSpan(line(y), part.left(), part.right(), index);
+                continue;
             }
+            // The first row pixel by pixel, the others copied from it in bulk.
+            const QRgb *first = rgbLine(part.top()) + part.left();
+            std::fill(rgbLine(part.top()) + part.left(), rgbLine(part.top()) + part.right() + 1, color | 0xff000000u);
+            for (int y = part.top() + 1; y <= part.bottom(); ++y)
+                std::memcpy(rgbLine(y) + part.left(), first, size_t(part.width()) * sizeof(QRgb));
         }
     }
 
@@ -195,6 +196,10 @@ public:
     QRgb *rgbLine(int y) { return reinterpret_cast<QRgb *>(line(y)); }
 
 private:
+    static bool inside(const QRect &r, int x, int y) {
+        return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+    }
+
     uchar *line(int y) {
         if (!bits_) {
             bits_ = image_->bits();
