@@ -221,8 +221,9 @@ bool FrameWidget::event(QEvent *event) {
     bool result = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ScreenChangeInternal:
-        // A screen of another density needs the image at its resolution.
-        clientGeometryChanged(handle);
+        // A screen of another density needs the image at its resolution
+        // (once the window is made: WM_CREATE comes before any WM_SIZE).
+        if (Window *w = findWindow(handle); w && w->sizeSent) clientGeometryChanged(handle);
         break;
     case QEvent::Show:
     case QEvent::Move:
