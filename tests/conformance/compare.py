@@ -213,6 +213,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("probes", nargs="+")
     args = parser.parse_args()
+    args.native, args.wine = os.path.abspath(args.native), os.path.abspath(args.wine)
 
     entries = accepted_differences(args.readme)
     for entry in entries:
