@@ -20,10 +20,13 @@ add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wall> $<$<COMPILE_LANGUAGE:C,CX
 # and C++ run-times linked in, only system DLLs imported; a release build is
 # stripped, as the zip ships it.
 # windows/ holds the Windows build's own WinHelpA, which opens the HTML help
-# in the browser (shell32, ole32).
+# in the browser (shell32, ole32). The manifest (res/windows/) tells Windows
+# to run it as asInvoker and to draw it with GDI scaling on dense screens.
 add_executable(ruvo WIN32 ${RUVO_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/res/ruvo.rc
-  ${CMAKE_SOURCE_DIR}/windows/winhelp.cpp)
-target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res)
+  ${CMAKE_SOURCE_DIR}/res/windows/manifest.rc ${CMAKE_SOURCE_DIR}/windows/winhelp.cpp)
+target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/res ${CMAKE_SOURCE_DIR}/res/windows)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/windows/manifest.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/windows/ruvo.manifest)
 target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 shell32 ole32 kernel32)
 set_target_properties(ruvo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -78,13 +78,26 @@ void setMousePresent(bool present);
 // How many times MessageBeep sounded since the program started.
 int beeps();
 
+// ---- Screen density -----------------------------------------------------
+// Pretends every window's screen (or the one window's) has this many device
+// pixels per logical pixel (0: what the screen says), so one process can
+// paint at 1, 1.5 and 2; windows take it at their next paint or resize.
+// reset() restores.
+void setDeviceScale(qreal scale, HWND window = nullptr);
+
 // ---- Windows, painting -------------------------------------------------
 // Whether the handle names a live window (not yet destroyed).
 bool windowExists(HWND window);
-// The client image retained from WM_PAINT, in device pixels.
+// The client image retained from WM_PAINT, at device resolution: its size is
+// the logical client size times the device scale (rounded), which
+// clientScale tells.
 QImage clientImage(HWND window);
+qreal clientScale(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
-// clear (a NULL rectangle is recorded as the whole client area).
+// clear (a NULL rectangle is recorded as the whole client area), while the
+// record is on: it is off until recordInvalidatedRects(true), which the test
+// main does; off again, it forgets what it held.
+void recordInvalidatedRects(bool on);
 std::vector<RECT> invalidatedRects(HWND window);
 void clearInvalidatedRects(HWND window);
 // GDI bookkeeping: pens, brushes and bitmaps created since the start, those
@@ -95,7 +108,7 @@ struct GdiUsage {
     int dcs = 0;
 };
 GdiUsage gdiUsage();
-// Resizes the client area as the user would, which sends WM_SIZE and
+// Resizes the client area (logical pixels) as the user would, which sends WM_SIZE and
 // invalidates the client area for classes with CS_HREDRAW | CS_VREDRAW.
 void setClientSize(HWND window, int width, int height);
 

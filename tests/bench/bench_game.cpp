@@ -1,7 +1,9 @@
 // Benchmarks of the game's window, offscreen: a drag step with its repaint
 // against a repaint of the whole client area, a playback tick, and start-up to
 // the first complete paint; plus the share of the client area a drag step
-// repaints. Run: build/linux/ruvo_bench (not part of the tests).
+// repaints, and how long the game takes beside the QPainter scene of the same
+// picture (bench_anchor.cpp), as a ratio measured in the same run.
+// Run: build/linux/ruvo_bench (not part of the tests).
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "../support/fresh_start.h"
+#include "bench_support.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
@@ -23,20 +26,13 @@
 
 namespace {
 
-// The client sizes measured: 0 keeps the size the game's window gets.
-struct ClientSize {
-    int width;
-    int height;
-};
-const ClientSize clientSizes[] = {{0, 0}, {1200, 1000}};
-
 // The main window as the game creates it, at the size asked for, painted.
 class GameWindow {
 public:
     explicit GameWindow(ClientSize size) {
         resetProgram();
         window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
-        if (size.width) winapi::testing::setClientSize(window, size.width, size.height);
+        winapi::testing::setClientSize(window, size.width, size.height);
         UpdateWindow(window);
         winapi::testing::processEvents();
         GetClientRect(window, &client);
@@ -49,7 +45,7 @@ public:
     GameWindow(const GameWindow &) = delete;
     GameWindow &operator=(const GameWindow &) = delete;
 
-    std::string label() const { return std::to_string(client.right) + "x" + std::to_string(client.bottom); }
+    std::string label() const { return sizeLabel(client.right, client.bottom); }
 
     HWND window;
     RECT client;
@@ -87,8 +83,10 @@ double coveredShare(const std::vector<RECT> &rects, const RECT &client) {
 }
 
 void BM_DragStep(benchmark::State &state) {
-    GameWindow game(clientSizes[state.range(0)]);
-    Drag drag(state.range(1) == 1 ? aloneBlock : keyPiece);
+    const ClientSize size = clientSizes[state.range(0)];
+    GameWindow game(size);
+    const bool alone = state.range(1) == 1;
+    Drag drag(alone ? aloneBlock : keyPiece);
     for (auto _ : state) drag.step(game.window);
 
     // Outside the timing: what one step invalidates, on average.
@@ -100,20 +98,28 @@ void BM_DragStep(benchmark::State &state) {
         share += coveredShare(winapi::testing::invalidatedRects(game.window), game.client);
     }
     state.counters["repainted_share"] = share / samples;
-    state.SetLabel(game.label() + (state.range(1) == 1 ? ", one block" : ", key piece and three blocks"));
+    if (!alone) {
+        AnchorCanvas anchor(size);
+        state.counters["vs_qpainter"] = timeRatio([&] { drag.step(game.window); }, [&] { anchor.dragStep(); });
+    }
+    state.SetLabel(game.label() + (alone ? ", one block" : ", key piece and three blocks"));
 }
 
 void BM_FullRepaint(benchmark::State &state) {
-    GameWindow game(clientSizes[state.range(0)]);
+    const ClientSize size = clientSizes[state.range(0)];
+    GameWindow game(size);
     Drag drag(keyPiece);
     drag.step(game.window);  // the chain displaced, as during a drag
-    for (auto _ : state) {
+    auto repaint = [&] {
         InvalidateRect(game.window, NULL, TRUE);
         UpdateWindow(game.window);
-    }
-    winapi::testing::clearInvalidatedRects(game.window);
-    InvalidateRect(game.window, NULL, TRUE);
-    state.counters["repainted_share"] = coveredShare(winapi::testing::invalidatedRects(game.window), game.client);
+    };
+    for (auto _ : state) repaint();
+    state.counters["per_megapixel"] = timePerMegapixel(state, game.client.right, game.client.bottom);
+
+    AnchorCanvas anchor(size);
+    anchor.scene.pullKeyPiece(-1);
+    state.counters["vs_qpainter"] = timeRatio(repaint, [&] { anchor.repaintAll(); });
     state.SetLabel(game.label());
 }
 
@@ -136,10 +142,15 @@ void BM_PlaybackTick(benchmark::State &state) {
     state.SetLabel(game.label());
 }
 
+// Every start begins as a fresh process would: the program's state and
+// winapi's (windows, classes, timers, deferred deletions) reset first, so
+// nothing piles up from one repetition to the next.
 void BM_StartUp(benchmark::State &state) {
     for (auto _ : state) {
-        std::fill(std::begin(Board), std::end(Board), Piece{});
-        modified = 1;
+        state.PauseTiming();
+        winapi::testing::reset();
+        resetProgram();
+        state.ResumeTiming();
         HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
         UpdateWindow(window);
         DestroyWindow(window);
@@ -151,9 +162,9 @@ void BM_StartUp(benchmark::State &state) {
 }  // namespace
 
 // Arguments: the client size (index into clientSizes) and the blocks moving.
-BENCHMARK(BM_DragStep)->ArgsProduct({{0, 1}, {1, 4}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullRepaint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlaybackTick)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStep)->ArgsProduct({{0, 1, 2}, {1, 4}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaybackTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
@@ -169,6 +180,7 @@ int main(int argc, char **argv) {
 
     benchmark::Initialize(&argc, argv);
     winapi::testing::init(argc, argv);
+    winapi::testing::recordInvalidatedRects(true);  // for the repainted share
     winapi::testing::onUnexpectedBox([](const std::string &what) {
         fprintf(stderr, "ruvo_bench: unexpected box: %s\n", what.c_str());
         abort();

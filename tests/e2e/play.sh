@@ -2,9 +2,11 @@
 # Plays the game on a real X server with real input: a block dragged with the
 # mouse moves (and Save stores it), Solution 1 chosen from the menu plays to
 # its end, and Save then stores the final grid's position text.
-# Usage: play.sh GAME_BINARY
+# Usage: play.sh GAME_BINARY [SCALE]: SCALE device pixels per logical pixel
+# (QT_SCALE_FACTOR, default 1) on a screen as many times larger.
 set -euo pipefail
 game=$(readlink -f "$1")
+scale=${2:-1}
 work=$(mktemp -d /tmp/ruvo-e2e-XXXXXX)
 display=""
 game_pid=""
@@ -26,7 +28,7 @@ fail() {
 
 # An X server of our own: Xvfb picks a free display and writes its number
 # to fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$((800 * scale))x$((600 * scale))x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do
     [[ -s "$work/display" ]] && break
@@ -40,7 +42,7 @@ xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
 
 export XDG_CONFIG_HOME="$work/config"
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
-export QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale
 registry="$XDG_CONFIG_HOME/ruvo/registry.reg"
 
 "$game" >"$work/game.log" 2>&1 &
@@ -62,10 +64,10 @@ winx=$X; winy=$Y
 # box is the board widened by a tenth of a cell on each side.
 locate_board() {
     import -window "$window" "$work/shot.png"
-    # Black runs of 20 pixels or more are the frame and the block outlines;
-    # the menu's letters are shorter and drop out.
+    # Black runs of 20 logical pixels or more are the frame and the block
+    # outlines; the menu's letters are shorter and drop out.
     read -r left top right bottom < <(convert "$work/shot.png" -fill white +opaque black -negate \
-        -morphology Open Rectangle:20x1 -trim -format '%X %Y %w %h' info: | tr -d '+' |
+        -morphology Open "Rectangle:$((20 * scale))x1" -trim -format '%X %Y %w %h' info: | tr -d '+' |
         awk '{print $1, $2, $1+$3, $2+$4}')
     local width=$((right - left))
     cell=$((width * 10 / 52))
@@ -77,7 +79,7 @@ locate_board() {
 cell_point() { echo "$((winx + originx + $1 * cell + cell / 2)) $((winy + originy + $2 * cell + cell / 2))"; }
 
 locate_board
-[[ $cell -ge 20 ]] || fail "the board was not found (cell $cell)"
+[[ $cell -ge $((20 * scale)) ]] || fail "the board was not found (cell $cell)"
 echo "board: cell $cell at ($originx, $originy)"
 
 # Drags the block in cell (col, row) to cell (col2, row2) as a hand would,

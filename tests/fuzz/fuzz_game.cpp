@@ -188,6 +188,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     configFolder = config;
     atexit(removeConfigFolder);
     winapi::testing::init(*argc, *argv);
+    // The paint budget is counted from the rectangles invalidated.
+    winapi::testing::recordInvalidatedRects(true);
     // Boxes are answered from the input; one the input did not answer takes
     // its dismiss button, and an answer the box has no button for is taken
     // as given. Either way no box waits for a user.

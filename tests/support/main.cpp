@@ -24,6 +24,7 @@ int main(int argc, char **argv) {
     setenv("LANG", "C.UTF-8", 1);
     ::testing::InitGoogleTest(&argc, argv);
     winapi::testing::init(argc, argv);
+    winapi::testing::recordInvalidatedRects(true);
     winapi::testing::onUnexpectedBox([](const std::string &what) { ADD_FAILURE() << "unexpected box: " << what; });
     ::testing::UnitTest::GetInstance()->listeners().Append(new WinapiReset);
     return RUN_ALL_TESTS();

@@ -325,6 +325,84 @@ TEST_F(Gdi, StretchingOffTheExactRatiosKeepsTheBorderEvenOnAllSides) {
     DeleteObject(picture);
 }
 
+// Stretches the whole 40 x 40 picture to width x height at the top left.
+void stretchPicture(HDC dc, HBITMAP picture, int width, int height) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    StretchBlt(dc, 0, 0, width, height, memory, 0, 0, 40, 40, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+}
+
+// A stretched picture is kept for the next time, but only while it is the
+// same: another size, other pixels in the same bitmap, or a new bitmap after
+// a deleted one are stretched anew; and a paint clipped to part of it
+// copies that part alone.
+TEST_F(Gdi, StretchedPicturesAreStretchedAnewForAnotherSizeOrOtherPixels) {
+    auto stretched = [this](HBITMAP picture, int width, int height) {
+        return draw([&](HDC dc) { stretchPicture(dc, picture, width, height); }, width + 1, height + 1);
+    };
+    // The border of the picture along the edges of width x height, nothing beyond.
+    auto framed = [](const std::vector<std::string> &rows, int width, int height) {
+        for (int y = 0; y <= height; ++y)
+            for (int x = 0; x <= width; ++x) {
+                const char expected = x == width || y == height ? '.' : x == 0 || y == 0 || x == width - 1 || y == height - 1 ? '#' : 0;
+                if (expected && rows[size_t(y)][size_t(x)] != expected) return false;
+            }
+        return true;
+    };
+
+    HBITMAP picture = makePicture(40, 17, 23);
+    const auto small = stretched(picture, 30, 30);
+    EXPECT_TRUE(framed(small, 30, 30));
+    EXPECT_TRUE(framed(stretched(picture, 50, 45), 50, 45));
+    EXPECT_TRUE(framed(stretched(picture, 12, 20), 12, 20));
+    EXPECT_EQ(stretched(picture, 30, 30), small);
+
+    // Painted black through a memory DC: the same handle, other pixels.
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    SelectObject(memory, GetStockObject(BLACK_BRUSH));
+    Rectangle(memory, -1, -1, 41, 41);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    const auto black = stretched(picture, 30, 30);
+    for (int y = 0; y < 30; ++y) EXPECT_EQ(black[size_t(y)], std::string(30, '#') + ".") << y;
+
+    // Deleted, then a new bitmap: the old picture's pixels again, and other ones.
+    EXPECT_TRUE(DeleteObject(picture));
+    HBITMAP again = makePicture(40, 17, 23), other = makePicture(40, 5, 31);
+    EXPECT_EQ(stretched(again, 30, 30), small);
+    const auto moved = stretched(other, 30, 30);
+    EXPECT_TRUE(framed(moved, 30, 30));
+    EXPECT_NE(moved, small);
+
+    // A paint of two parts of the picture leaves the rest of the client alone.
+    HWND window = shown();
+    handler = [again](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(w, &paint);
+        stretchPicture(dc, again, 30, 30);
+        EndPaint(w, &paint);
+        return 0;
+    };
+    const RECT part{4, 6, 13, 25}, second{18, 2, 26, 9};
+    InvalidateRect(window, &part, TRUE);
+    InvalidateRect(window, &second, TRUE);
+    UpdateWindow(window);
+    handler = nullptr;
+    const auto clipped = rows(winapi::testing::clientImage(window), 31, 31);
+    for (int y = 0; y <= 30; ++y)
+        for (int x = 0; x <= 30; ++x) {
+            auto in = [x, y](const RECT &r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+            const bool inside = in(part) || in(second);
+            EXPECT_EQ(clipped[size_t(y)][size_t(x)], inside ? small[size_t(y)][size_t(x)] : '.') << x << "," << y;
+        }
+    DeleteObject(again);
+    DeleteObject(other);
+}
+
 TEST_F(Gdi, ObjectsSelectAndDeleteAsOnWindows) {
     HDC memory = CreateCompatibleDC(nullptr);
     ASSERT_NE(memory, nullptr);

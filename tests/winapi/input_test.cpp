@@ -13,12 +13,11 @@ using Input = WindowTest;
 
 QWidget *clientOf(HWND window) { return winapi::findWindow(window)->client; }
 
-// A mouse event at the centre of the device pixel; Qt's positions are logical.
+// A mouse event at the centre of the pixel; Qt's positions are logical, as the program's are.
 void mouse(HWND window, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget *client = clientOf(window);
-    const qreal ratio = client->devicePixelRatioF();
-    const QPointF logical((at.x() + 0.5) / ratio, (at.y() + 0.5) / ratio);
+    const QPointF logical(at.x() + 0.5, at.y() + 0.5);
     QMouseEvent event(type, logical, client->mapToGlobal(logical), button, buttons, modifiers);
     QCoreApplication::sendEvent(client, &event);
 }

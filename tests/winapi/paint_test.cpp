@@ -77,6 +77,28 @@ TEST_F(Paint, WholeClientAreaWhenNoRectangleIsGiven) {
     EXPECT_TRUE(painter.painted[0] == client);
 }
 
+// A program keeps no record of its invalidations: only tests switch it on,
+// and switching it off forgets what was kept. The update region is the same.
+TEST_F(Paint, InvalidationsAreRecordedOnlyWhileSwitchedOn) {
+    HWND window = shown();
+    BlackPainter painter;
+    painter.install();
+    const RECT a{10, 10, 20, 20};
+    InvalidateRect(window, &a, TRUE);
+    winapi::testing::recordInvalidatedRects(false);
+    EXPECT_TRUE(winapi::testing::invalidatedRects(window).empty());
+    for (int i = 0; i < 1000; ++i) InvalidateRect(window, &a, TRUE);
+    EXPECT_TRUE(winapi::testing::invalidatedRects(window).empty());
+    UpdateWindow(window);
+    ASSERT_EQ(painter.painted.size(), 1u);
+    EXPECT_TRUE(painter.painted[0] == a);
+
+    winapi::testing::recordInvalidatedRects(true);
+    InvalidateRect(window, &a, TRUE);
+    ASSERT_EQ(winapi::testing::invalidatedRects(window).size(), 1u);
+    EXPECT_TRUE(winapi::testing::invalidatedRects(window)[0] == a);
+}
+
 TEST_F(Paint, EraseFillsWithTheClassBrushOnlyWhereAsked) {
     struct Case {
         const char *name;

@@ -10,10 +10,21 @@ problem; the exit code is 1 when there was any.
 """
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
-RT_BITMAP, RT_ICON, RT_MENU, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION = 2, 3, 4, 5, 6, 14, 16
+RT_BITMAP, RT_ICON, RT_MENU, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 3, 4, 5, 6, 14, 16, 24
 TYPE_NAMES = {RT_BITMAP: "bitmap", RT_ICON: "icon", RT_MENU: "menu", RT_DIALOG: "dialog", RT_STRING: "string table",
-              RT_GROUP_ICON: "icon group", RT_VERSION: "version"}
+              RT_GROUP_ICON: "icon group", RT_VERSION: "version", RT_MANIFEST: "manifest"}
+# What the manifest must say: the versions of Windows it was made for
+# (Vista, 7, 8, 8.1, 10 and 11), and the settings the loader reads.
+SUPPORTED_OS = {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+SETTINGS_2005, SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings", \
+    "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+SETTINGS_2017 = "http://schemas.microsoft.com/SMI/2017/WindowsSettings"
 GERMAN, ENGLISH = 1031, 1033
 MACHINES = {"i386": (0x014C, 0x10B, "PE32"), "x86_64": (0x8664, 0x20B, "PE32+")}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll"}
@@ -164,6 +175,38 @@ def version_tree(data, at=0):
     return key, value, children, end
 
 
+def manifest_problems(data):
+    """What is wrong with the application manifest's XML."""
+    try:
+        root = ElementTree.fromstring(data)
+    except ElementTree.ParseError as error:
+        return [f"manifest: not well-formed XML ({error})"]
+    problems = []
+    if root.tag != f"{{{ASM_V1}}}assembly" or root.get("manifestVersion") != "1.0":
+        problems.append(f"manifest: root {root.tag} is not an assembly of manifest version 1.0")
+
+    def texts(path):
+        return [(element.text or "").strip().lower() for element in root.iterfind(path)]
+
+    levels = [element.get("level") for element in root.iterfind(
+        f".//{{{ASM_V3}}}trustInfo/{{{ASM_V3}}}security/{{{ASM_V3}}}requestedPrivileges/"
+        f"{{{ASM_V3}}}requestedExecutionLevel")]
+    if levels != ["asInvoker"]:
+        problems.append(f"manifest: execution levels {levels}, expected asInvoker")
+    systems = {element.get("Id") for element in root.iterfind(
+        f"{{{COMPATIBILITY}}}compatibility/{{{COMPATIBILITY}}}application/{{{COMPATIBILITY}}}supportedOS")}
+    if systems != SUPPORTED_OS:
+        problems.append(f"manifest: supported systems {sorted(systems)}, expected {sorted(SUPPORTED_OS)}")
+    settings = f"{{{ASM_V3}}}application/{{{ASM_V3}}}windowsSettings/"
+    if texts(settings + f"{{{SETTINGS_2017}}}gdiScaling") != ["true"]:
+        problems.append("manifest: GDI scaling is not on")
+    # GDI scaling applies only to programs that do not scale themselves.
+    if any(text not in ("", "false") for text in texts(settings + f"{{{SETTINGS_2005}}}dpiAware")) or \
+            texts(settings + f"{{{SETTINGS_2016}}}dpiAwareness"):
+        problems.append("manifest: declares the program aware of screen density")
+    return problems
+
+
 def check(path, architecture):
     problems = []
     pe = PeFile(open(path, "rb").read())
@@ -266,6 +309,12 @@ def check(path, architecture):
             images.append((width, bits))
         if sorted(images) != [(16, 4), (32, 1), (32, 4)]:
             problems.append(f"icon group 200 holds (width, bits) {sorted(images)}, expected 32x32x4, 16x16x4, 32x32x1")
+
+    manifests = [(name, data) for (kind, name, _), data in resources.items() if kind == RT_MANIFEST]
+    if [name for name, _ in manifests] != [1]:
+        problems.append(f"manifests {[name for name, _ in manifests]}, expected one, number 1")
+    for _, data in manifests:
+        problems += manifest_problems(data)
 
     for language in (GERMAN, ENGLISH):
         data = resource(RT_VERSION, 1, language)

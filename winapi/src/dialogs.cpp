@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -367,7 +369,10 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *ow
     };
     QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
     window.setFixedSize(frame.size());
-    if (!(dialog.style & DS_CENTER)) window.move(owner ? owner->mapToGlobal(frame.topLeft()) : frame.topLeft());
+    if (!(dialog.style & DS_CENTER)) {
+        const QPoint at = owner ? owner->mapToGlobal(frame.topLeft()) : frame.topLeft();
+        window.move(placeOnScreen(frame.size(), owner, &at).topLeft());
+    }
 
     for (const DialogControl &control : dialog.controls) {
         auto entry = std::make_unique<ControlRecord>();
@@ -397,6 +402,26 @@ void endDialog(DialogRecord &record, INT_PTR result) {
 }
 
 }  // namespace
+
+QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
+    // What a title bar and frame usually take around a window's inside.
+    const QMargins decoration(4, 30, 4, 4);
+    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return QRect(at ? *at : QPoint(), size);
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(area.marginsRemoved(decoration).size());
+    const QSize outer = size.grownBy(decoration);
+    QPoint place;
+    if (at)
+        place = *at;
+    else if (owner)
+        place = owner->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
+    else
+        place = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    return QRect(place, size);
+}
 
 void resetModalState() {
     Script &state = script();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -114,86 +115,160 @@ HDC newDC(std::unique_ptr<DeviceContext> dc) {
 
 QRgb rgbOf(COLORREF color) { return qRgb(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
-// Where a DC draws: a window's retained image or a memory DC's bitmap.
+// Where a DC draws: a window's retained image or a memory DC's bitmap. One
+// is made per drawing call: it intersects the clip region with the image
+// once, and fetches the pixels (detaching a shared image) once, not per pixel.
+// Drawing calls work in logical pixels; the surface maps each logical pixel
+// to the device pixels it covers: x to round(x * scale), so that fills meet
+// without gaps at any scale and an integer scale gives exact blocks. A
+// memory DC's bitmap is its own device, at scale 1.
 class Surface {
 public:
     explicit Surface(HDC handle) {
         dc_ = findDC(handle);
         if (!dc_) return;
         if (dc_->window) {
-            if (Window *w = findWindow(dc_->window)) image_ = &w->image;
+            if (Window *w = findWindow(dc_->window)) {
+                image_ = &w->image;
+                scale_ = w->scale;
+            }
         } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
             image_ = &static_cast<BitmapObject *>(object)->image;
         }
-        if (image_ && image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
+        if (!image_) return;
+        if (image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
             image_->format() != QImage::Format_ARGB32)
             *image_ = image_->convertToFormat(QImage::Format_RGB32);
+        mono_ = image_->format() == QImage::Format_Mono;
+        if (mono_) {
+            const QVector<QRgb> table = image_->colorTable();
+            monoTable_ = table.size() >= 2;
+            if (monoTable_) grey0_ = qGray(table[0]), grey1_ = qGray(table[1]);
+        }
+        // The clip region in device pixels within the image.
+        const QRect bounds = image_->rect();
+        if (!dc_->clipped) {
+            clipRects_.push_back(bounds);
+        } else {
+            for (const QRect &r : dc_->clip)
+                if (QRect part = toDevice(r) & bounds; !part.isEmpty()) clipRects_.push_back(part);
+        }
+        for (const QRect &r : clipRects_) clipBounds_ |= r;
     }
     bool valid() const { return image_ != nullptr; }
     DeviceContext &dc() { return *dc_; }
     const QImage &image() const { return *image_; }
+    bool mono() const { return mono_; }
+    qreal scale() const { return scale_; }
 
-    // The areas drawing may touch: the clip region within the image.
-    std::vector<QRect> clipRects() const {
-        const QRect bounds = image_->rect();
-        std::vector<QRect> rects;
-        if (!dc_->clipped) {
-            rects.push_back(bounds);
-            return rects;
-        }
-        for (const QRect &r : dc_->clip)
-            if (QRect part = r & bounds; !part.isEmpty()) rects.push_back(part);
-        return rects;
+    // The device pixels a logical rectangle covers.
+    QRect toDevice(const QRect &r) const {
+        if (scale_ == 1.0) return r;
+        const int left = winapi::toDevice(r.left(), scale_), top = winapi::toDevice(r.top(), scale_);
+        return QRect(QPoint(left, top), QPoint(winapi::toDevice(r.right() + 1LL, scale_) - 1,
+                                               winapi::toDevice(r.bottom() + 1LL, scale_) - 1));
     }
 
+    // The areas drawing may touch: the clip region within the image, device pixels.
+    const std::vector<QRect> &clipRects() const { return clipRects_; }
+    const QRect &clipBounds() const { return clipBounds_; }
+
+    // Whether drawing may touch the device pixel.
     bool drawable(int x, int y) const {
-        if (!image_->rect().contains(x, y)) return false;
-        return !dc_->clipped || dc_->clip.contains(QPoint(x, y));
+        if (!inside(clipBounds_, x, y)) return false;
+        if (clipRects_.size() == 1) return true;
+        for (const QRect &r : clipRects_)
+            if (inside(r, x, y)) return true;
+        return false;
     }
 
-    void fill(const QRect &area, QRgb color) {
-        if (area.isEmpty()) return;
-        const bool mono = image_->format() == QImage::Format_Mono;
-        for (const QRect &clip : clipRects()) {
+    // Fills a logical rectangle.
+    void fill(const QRect &area, QRgb color) { fillDevice(toDevice(area), color); }
+
+    // Fills device pixels within the clip.
+    void fillDevice(const QRect &area, QRgb color) {
+        if (area.isEmpty() || !area.intersects(clipBounds_)) return;
+        const int index = mono_ ? monoIndex(color) : 0;
+        for (const QRect &clip : clipRects_) {
             const QRect part = area & clip;
             if (part.isEmpty()) continue;
-            for (int y = part.top(); y <= part.bottom(); ++y) {
-                if (mono) {
-                    for (int x = part.left(); x <= part.right(); ++x) set(x, y, color);
-                } else {
-                    QRgb *line = reinterpret_cast<QRgb *>(image_->scanLine(y));
-                    std::fill(line + part.left(), line + part.right() + 1, color | 0xff000000u);
-                }
+            if (mono_) {
+                for (int y = part.top(); y <= part.bottom(); ++y) monoSpan(line(y), part.left(), part.right(), index);
+                continue;
             }
+            // The first row pixel by pixel, the others copied from it in bulk.
+            const QRgb *first = rgbLine(part.top()) + part.left();
+            std::fill(rgbLine(part.top()) + part.left(), rgbLine(part.top()) + part.right() + 1, color | 0xff000000u);
+            for (int y = part.top() + 1; y <= part.bottom(); ++y)
+                std::memcpy(rgbLine(y) + part.left(), first, size_t(part.width()) * sizeof(QRgb));
         }
     }
 
-    // Pixels left to right of one row, clipped.
+    // Logical pixels left to right of one row, clipped.
     void fillRow(int y, int left, int right, QRgb color) { fill(QRect(QPoint(left, y), QPoint(right, y)), color); }
 
+    // One logical pixel.
     void plot(int x, int y, QRgb color) {
-        if (drawable(x, y)) set(x, y, color);
+        if (scale_ != 1.0)
+            fill(QRect(x, y, 1, 1), color);
+        else if (drawable(x, y))
+            set(x, y, color);
     }
 
-    // Raw write, no clipping.
+    // Raw write of a device pixel, no clipping.
     void set(int x, int y, QRgb color) {
-        if (image_->format() == QImage::Format_Mono) {
-            image_->setPixel(x, y, monoIndex(color));
-        } else {
-            reinterpret_cast<QRgb *>(image_->scanLine(y))[x] = color | 0xff000000u;
-        }
+        if (mono_)
+            monoSpan(line(y), x, x, monoIndex(color));
+        else
+            rgbLine(y)[x] = color | 0xff000000u;
     }
+
+    // A row of pixels to write, for formats of 32 bits per pixel.
+    QRgb *rgbLine(int y) { return reinterpret_cast<QRgb *>(line(y)); }
 
 private:
+    static bool inside(const QRect &r, int x, int y) {
+        return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+    }
+
+    uchar *line(int y) {
+        if (!bits_) {
+            bits_ = image_->bits();
+            stride_ = image_->bytesPerLine();
+        }
+        return bits_ + qsizetype(y) * stride_;
+    }
+
     int monoIndex(QRgb color) const {
         // The index of the table entry nearest in brightness.
-        const QVector<QRgb> table = image_->colorTable();
-        if (table.size() < 2) return qGray(color) >= 128 ? 1 : 0;
-        return std::abs(qGray(table[1]) - qGray(color)) < std::abs(qGray(table[0]) - qGray(color)) ? 1 : 0;
+        if (!monoTable_) return qGray(color) >= 128 ? 1 : 0;
+        return std::abs(grey1_ - qGray(color)) < std::abs(grey0_ - qGray(color)) ? 1 : 0;
+    }
+
+    // Sets the pixels left to right of a 1-bit row (most significant bit first) to index.
+    static void monoSpan(uchar *row, int left, int right, int index) {
+        const int first = left >> 3, last = right >> 3;
+        const uchar head = uchar(0xffu >> (left & 7)), tail = uchar(0xff00u >> ((right & 7) + 1));
+        auto apply = [index](uchar &byte, uchar mask) { byte = index ? uchar(byte | mask) : uchar(byte & ~mask); };
+        if (first == last) {
+            apply(row[first], uchar(head & tail));
+            return;
+        }
+        apply(row[first], head);
+        std::fill(row + first + 1, row + last, index ? uchar(0xff) : uchar(0));
+        apply(row[last], tail);
     }
 
     DeviceContext *dc_ = nullptr;
     QImage *image_ = nullptr;
+    qreal scale_ = 1.0;
+    bool mono_ = false;
+    bool monoTable_ = false;
+    int grey0_ = 0, grey1_ = 0;
+    std::vector<QRect> clipRects_;
+    QRect clipBounds_;
+    uchar *bits_ = nullptr;
+    qsizetype stride_ = 0;
 };
 
 const PenObject *penOf(DeviceContext &dc) {
@@ -340,6 +415,120 @@ std::vector<std::pair<int, int>> spans(int destination, int source) {
     return result;
 }
 
+// The source rectangle of image stretched to size, for the pixels of part
+// (in coordinates of the stretched picture): one pixel of the result per
+// pixel of part. A pixel that no source pixel lands on (the source rectangle
+// reaching beyond the image) stays transparent; every other one is opaque.
+QImage stretch(const QImage &image, const QRect &source, const QSize &size, const QRect &part) {
+    const int sourceX = source.x(), sourceY = source.y();
+    const auto columns = spans(size.width(), source.width()), rows = spans(size.height(), source.height());
+    const QRect sourceBounds = image.rect();
+    QImage result(part.size(), QImage::Format_ARGB32);
+    result.fill(0);
+    for (int py = part.top(); py <= part.bottom(); ++py) {
+        const auto [firstRow, lastRow] = rows[size_t(py)];
+        QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(py - part.top()));
+        for (int px = part.left(); px <= part.right(); ++px) {
+            const auto [firstColumn, lastColumn] = columns[size_t(px)];
+            QRgb value = 0xffffffffu;
+            bool any = false;
+            for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
+                if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
+                for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
+                    if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
+                    value &= sourcePixel(image, sx, sy);
+                    any = true;
+                }
+            }
+            if (any) line[px - part.left()] = value | 0xff000000u;
+        }
+    }
+    return result;
+}
+
+// Whether two images hold the same pixels: format, size, colour table and
+// every bit that belongs to a pixel (not the padding at the end of a row).
+bool samePixels(const QImage &a, const QImage &b) {
+    if (a.format() != b.format() || a.size() != b.size() || a.colorTable() != b.colorTable()) return false;
+    const qsizetype bits = qsizetype(a.width()) * a.depth();
+    const qsizetype whole = bits / 8;
+    const uchar rest = uchar(0xff00u >> (bits % 8));  // the pixels' bits of a last, partial byte
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *p = a.constScanLine(y), *q = b.constScanLine(y);
+        if (std::memcmp(p, q, size_t(whole)) != 0) return false;
+        if (bits % 8 && ((p[whole] ^ q[whole]) & rest)) return false;
+    }
+    return true;
+}
+
+// A picture stretched to one destination size, kept for the next StretchBlt
+// of the same pixels: a picture is drawn again and again at the size of its
+// block, and stretching costs far more than copying. An entry is found by
+// the source's pixels (a copy of them is kept), never by its handle, so a
+// bitmap drawn into, deleted or replaced is stretched anew.
+struct Stretched {
+    QImage source;   // a deep copy of the source image
+    QRect sourceRect;
+    QSize size;
+    qreal scale = 1;  // device pixels per logical pixel of the destination
+    QImage picture;  // size x size, see stretch()
+    bool opaque = false;  // every pixel of picture has a source pixel
+};
+
+// Pictures of a source image up to this size are kept, at most this many.
+const qsizetype stretchCacheSourcePixels = 1 << 20;
+const qsizetype stretchCacheDestinationPixels = 1 << 24;
+const size_t stretchCacheEntries = 2;
+
+std::vector<std::shared_ptr<const Stretched>> &stretchCache() {
+    static std::vector<std::shared_ptr<const Stretched>> cache;  // the most recent first
+    return cache;
+}
+
+bool opaque(const QImage &picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(line[x]) == 0) return false;
+    }
+    return true;
+}
+
+// The source rectangle stretched to size, from the cache when the same
+// pixels were stretched to the same size before; part (in coordinates of
+// the stretched picture) is what will be drawn. A picture too large to keep
+// is stretched for part alone; origin says where its pixels begin.
+std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &source, const QSize &size, qreal scale,
+                                           const QRect &part, QPoint &origin) {
+    const bool keep = qsizetype(image.width()) * image.height() <= stretchCacheSourcePixels &&
+                      qsizetype(size.width()) * size.height() <= stretchCacheDestinationPixels;
+    auto entry = std::make_shared<Stretched>();
+    if (!keep) {
+        entry->picture = stretch(image, source, size, part);
+        entry->opaque = opaque(entry->picture);
+        origin = part.topLeft();
+        return entry;
+    }
+    origin = QPoint(0, 0);
+    auto &cache = stretchCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        const Stretched &e = **it;
+        if (e.sourceRect == source && e.size == size && e.scale == scale && samePixels(e.source, image)) {
+            std::rotate(cache.begin(), it, it + 1);
+            return cache.front();
+        }
+    }
+    entry->source = image.copy();
+    entry->sourceRect = source;
+    entry->size = size;
+    entry->scale = scale;
+    entry->picture = stretch(image, source, size, QRect(QPoint(0, 0), size));
+    entry->opaque = opaque(entry->picture);
+    cache.insert(cache.begin(), entry);
+    if (cache.size() > stretchCacheEntries) cache.pop_back();
+    return entry;
+}
+
 }  // namespace
 
 GdiObject *gdiObject(HGDIOBJ handle) {
@@ -380,7 +569,7 @@ HWND windowOfDC(HDC handle) {
 
 void fillClip(HDC handle, COLORREF color) {
     Surface surface(handle);
-    if (surface.valid()) surface.fill(surface.image().rect(), rgbOf(color));
+    if (surface.valid()) surface.fillDevice(surface.image().rect(), rgbOf(color));
 }
 
 COLORREF systemColor(int index) {
@@ -569,32 +758,36 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     if (rop != SRCCOPY || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return FALSE;
     Surface from(source), to(dest);
     if (!from.valid() || !to.valid()) return FALSE;
-    // Stretching within one bitmap reads a copy of it (a deep one: the
-    // pixels of a DIB section stay where its owner reads them).
-    const QImage image = &from.image() == &to.image() ? from.image().copy() : from.image();
-    const auto columns = spans(width, sourceWidth), rows = spans(height, sourceHeight);
-    const QRect sourceBounds = image.rect();
-    const QRect target(x, y, width, height);
-    // Row by row within each clip rectangle, so the clip is tested once per
-    // rectangle rather than once per pixel.
+    // Straight from the source's device pixels to the destination's, so a
+    // dense screen shows the picture at its resolution.
+    const QRect sourceArea = from.toDevice(QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+    const QRect target = to.toDevice(QRect(x, y, width, height));
+    const QRect visible = target & to.clipBounds();
+    if (sourceArea.isEmpty() || visible.isEmpty()) return TRUE;
+    // The whole picture is stretched (or found) first, then its clipped part
+    // copied: source and destination may be one image.
+    QPoint origin;
+    const auto picture = stretched(from.image(), sourceArea, target.size(), to.scale(),
+                                   visible.translated(-target.topLeft()), origin);
+    const QImage &pixels = picture->picture;
+    const QPoint start = target.topLeft() + origin;  // where pixels begins
     for (const QRect &clip : to.clipRects()) {
-        const QRect part = target & clip;
+        const QRect part = visible & clip;
         if (part.isEmpty()) continue;
         for (int py = part.top(); py <= part.bottom(); ++py) {
-            const auto [firstRow, lastRow] = rows[size_t(py - y)];
-            for (int px = part.left(); px <= part.right(); ++px) {
-                const auto [firstColumn, lastColumn] = columns[size_t(px - x)];
-                QRgb value = 0xffffffffu;
-                bool any = false;
-                for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
-                    if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
-                    for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
-                        if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
-                        value &= sourcePixel(image, sx, sy);
-                        any = true;
-                    }
-                }
-                if (any) to.set(px, py, value);
+            // line[i] is the pixel at x = part.left() + i
+            const QRgb *line =
+                reinterpret_cast<const QRgb *>(pixels.constScanLine(py - start.y())) + (part.left() - start.x());
+            const int count = part.width();
+            if (to.mono()) {
+                for (int i = 0; i < count; ++i)
+                    if (qAlpha(line[i])) to.set(part.left() + i, py, line[i]);
+            } else if (picture->opaque) {
+                std::copy(line, line + count, to.rgbLine(py) + part.left());
+            } else {
+                QRgb *row = to.rgbLine(py) + part.left();
+                for (int i = 0; i < count; ++i)
+                    if (qAlpha(line[i])) row[i] = line[i];
             }
         }
     }
@@ -624,7 +817,8 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **
 /* Drawing here is never batched. */
 BOOL WINAPI GdiFlush() { return TRUE; }
 
-/* MM_TEXT: one logical unit is one device pixel, y grows downward. */
+/* MM_TEXT: one logical unit is one pixel (at a screen's density, what GDI
+ * scaling makes of it), y grows downward. */
 int WINAPI GetMapMode(HDC dc) { return findDC(dc) ? findDC(dc)->mapMode : 0; }
 
 /* Returns the previous mode; only MM_TEXT is supported (0 for any other). */

@@ -175,6 +175,10 @@ BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR /*dat
         if (!viewer) {
             viewer = new HelpViewer;
             QWidget *owner = topLevelWidget(window);
+            // A small or dense screen may have less room than the viewer would like.
+            const QRect place = placeOnScreen(viewer->size(), owner);
+            viewer->resize(place.size());
+            viewer->move(place.topLeft());
             // The viewer goes with the window that opened it.
             if (owner) QObject::connect(owner, &QObject::destroyed, viewer, &QWidget::close);
             opened()[window] = Opened{viewer, owner};

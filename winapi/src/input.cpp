@@ -35,9 +35,8 @@ WPARAM keyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
 void deliverMouse(HWND window, QMouseEvent *event, UINT message) {
     Window *w = findWindow(window);
     if (!w || w->destroying) return;
-    const qreal ratio = pixelRatio(*w);
-    const int x = int(std::floor(event->position().x() * ratio));
-    const int y = int(std::floor(event->position().y() * ratio));
+    const int x = int(std::floor(event->position().x()));
+    const int y = int(std::floor(event->position().y()));
     if (x < 0 || y < 0 || x >= w->clientSize.width() || y >= w->clientSize.height()) return;
     heldModifiers = event->modifiers();
     callWindowProc(window, message, keyState(event->buttons(), event->modifiers()), MAKELPARAM(x, y));
@@ -183,6 +182,7 @@ void testing::setMousePresent(bool present) { mouseOverride = present; }
 
 }  // namespace winapi
 
+<<<<<<< HEAD
 /* The modifiers as the event behind the current message had them, which is
  * what Windows reports for the message being handled. */
 SHORT WINAPI GetKeyState(int virtualKey) {
@@ -197,6 +197,9 @@ SHORT WINAPI GetKeyState(int virtualKey) {
 }
 
 /* SM_CXSCREEN, SM_CYSCREEN: the primary screen in device pixels;
+=======
+/* SM_CXSCREEN, SM_CYSCREEN: the primary screen in logical pixels;
+>>>>>>> dpi
  * SM_MOUSEPRESENT: whether a pointing device is attached (1 where the
  * platform cannot tell). 0 for anything else. */
 int WINAPI GetSystemMetrics(int index) {
@@ -206,7 +209,7 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYSCREEN: {
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen) return 0;
-        const QSize size = screen->size() * screen->devicePixelRatio();
+        const QSize size = screen->size();
         return index == SM_CXSCREEN ? size.width() : size.height();
     }
     case SM_MOUSEPRESENT:

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QRect>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -131,5 +132,9 @@ void resetModalState();
 INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
 // Closes every help viewer (help.cpp); part of resetModalState.
 void closeHelpViewers();
+// Where a top-level window of the size goes (frame position, inner size): no
+// larger than the free area of the screen its owner is on, the decoration
+// allowed for; at the given point or else centred on the owner; inside that area.
+QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at = nullptr);
 
 }  // namespace winapi

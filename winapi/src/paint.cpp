@@ -3,7 +3,6 @@
 // then shows the retained image.
 #include <QPaintEvent>
 #include <QPainter>
-#include <cmath>
 
 #include "windowing.h"
 
@@ -11,36 +10,35 @@ namespace winapi {
 
 namespace {
 
-// The logical rectangle Qt must repaint to show the device pixels of r.
-QRect logicalRect(const QRect &r, qreal ratio) {
-    if (ratio == 1.0) return r;
-    const int left = int(std::floor(r.left() / ratio)), top = int(std::floor(r.top() / ratio));
-    const int right = int(std::ceil((r.right() + 1) / ratio)), bottom = int(std::ceil((r.bottom() + 1) / ratio));
-    return QRect(left, top, right - left, bottom - top);
-}
-
 QRect rectOf(const RECT &r) {
     if (r.right <= r.left || r.bottom <= r.top) return QRect();
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+bool recording = false;
+
 void invalidateRect(Window &w, const RECT *rect, bool erase) {
     const RECT whole{0, 0, w.clientSize.width(), w.clientSize.height()};
-    w.invalidated.push_back(rect ? *rect : whole);
+    if (recording) w.invalidated.push_back(rect ? *rect : whole);
     invalidateRegion(w, QRegion(rectOf(rect ? *rect : whole)), erase);
 }
 
 }  // namespace
+
+void recordInvalidations(bool on) {
+    recording = on;
+    if (on) return;
+    for (HWND each : liveWindows())
+        if (Window *w = findWindow(each)) w->invalidated = std::vector<RECT>();
+}
 
 void invalidateRegion(Window &w, const QRegion &region, bool erase) {
     const QRegion added = region & QRegion(0, 0, w.clientSize.width(), w.clientSize.height());
     if (added.isEmpty()) return;
     w.update += added;
     w.erase = w.erase || erase;
-    if (w.client) {
-        const qreal ratio = pixelRatio(w);
-        for (const QRect &r : added) w.client->update(logicalRect(r, ratio));
-    }
+    if (w.client)
+        for (const QRect &r : added) w.client->update(r);
 }
 
 void paintPending(HWND window) {
@@ -87,8 +85,14 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
         painter.fillRect(event->rect(), Qt::white);
         return;
     }
+    // The image at the resolution of the screen the window is on now.
+    if (pixelRatio(*w) != w->scale) {
+        clientGeometryChanged(handle);
+        paintPending(handle);
+        if (!(w = findWindow(handle))) return;
+    }
     QImage image = w->image;
-    image.setDevicePixelRatio(pixelRatio(*w));
+    image.setDevicePixelRatio(w->scale);
     painter.drawImage(QPoint(0, 0), image);
 }
 

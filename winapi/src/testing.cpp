@@ -30,6 +30,13 @@ QImage clientImage(HWND window) {
     return w ? w->image : QImage();
 }
 
+qreal clientScale(HWND window) {
+    Window *w = findWindow(window);
+    return w ? w->scale : 0;
+}
+
+void recordInvalidatedRects(bool on) { recordInvalidations(on); }
+
 std::vector<RECT> invalidatedRects(HWND window) {
     Window *w = findWindow(window);
     return w ? w->invalidated : std::vector<RECT>{};
@@ -47,14 +54,12 @@ void clearInvalidatedRects(HWND window) {
 void setClientSize(HWND window, int width, int height) {
     Window *w = findWindow(window);
     if (!w || !w->frame) return;
-    const qreal ratio = pixelRatio(*w);
-    const int logicalWidth = qRound(width / ratio);
     int bar = 0;
     if (w->menuBar) {
-        bar = w->menuBar->heightForWidth(logicalWidth);
+        bar = w->menuBar->heightForWidth(width);
         if (bar <= 0) bar = w->menuBar->sizeHint().height();
     }
-    w->frame->resize(logicalWidth, qRound(height / ratio) + bar);
+    w->frame->resize(width, height + bar);
     if ((w = findWindow(window))) {
         layoutFrame(*w);
         clientGeometryChanged(window);
@@ -66,6 +71,7 @@ void reset() {
     killAllTimers();
     resetModalState();
     resetInput();
+    setDeviceScale(0);
 }
 
 }  // namespace winapi::testing

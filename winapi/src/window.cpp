@@ -130,7 +130,22 @@ LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     return procedure(window, message, wParam, lParam);
 }
 
-qreal pixelRatio(const Window &window) { return window.frame ? window.frame->devicePixelRatioF() : 1.0; }
+namespace {
+qreal pretendedScale = 0;  // testing::setDeviceScale for every window; 0: the screen's
+}  // namespace
+
+qreal pixelRatio(const Window &window) {
+    if (window.pretendedScale > 0) return window.pretendedScale;
+    if (pretendedScale > 0) return pretendedScale;
+    return window.frame ? window.frame->devicePixelRatioF() : 1.0;
+}
+
+void testing::setDeviceScale(qreal scale, HWND window) {
+    if (!window)
+        pretendedScale = scale;
+    else if (Window *w = findWindow(window))
+        w->pretendedScale = scale;
+}
 
 QWidget *topLevelWidget(HWND window) {
     Window *w = findWindow(window);
@@ -153,28 +168,33 @@ void clientGeometryChanged(HWND handle) {
     Window *w = findWindow(handle);
     if (!w || !w->client || w->destroying) return;
     const qreal ratio = pixelRatio(*w);
-    const QSize size(qRound(w->client->width() * ratio), qRound(w->client->height() * ratio));
-    if (w->sizeSent && size == w->clientSize) return;
-    if (size != w->clientSize) {
-        const QSize old = w->clientSize;
-        QImage image(size, QImage::Format_RGB32);
+    const QSize size = w->client->size();
+    const QSize old = w->clientSize;
+    if (w->sizeSent && size == old && ratio == w->scale) return;
+    if (size != old || ratio != w->scale) {
+        // A new density (another screen) keeps nothing of the old image.
+        const bool rescaled = ratio != w->scale;
+        QImage image(toDevice(size, ratio), QImage::Format_RGB32);
         COLORREF color;
         image.fill(classBrushColor(*w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
                                               : QColor(Qt::white));
-        for (int y = 0; y < std::min(old.height(), size.height()); ++y)
-            std::copy_n(reinterpret_cast<const QRgb *>(w->image.constScanLine(y)), std::min(old.width(), size.width()),
-                        reinterpret_cast<QRgb *>(image.scanLine(y)));
+        if (!rescaled)
+            for (int y = 0; y < std::min(w->image.height(), image.height()); ++y)
+                std::copy_n(reinterpret_cast<const QRgb *>(w->image.constScanLine(y)),
+                            std::min(w->image.width(), image.width()), reinterpret_cast<QRgb *>(image.scanLine(y)));
         w->image = std::move(image);
+        w->scale = ratio;
         w->clientSize = size;
         w->update &= QRegion(0, 0, size.width(), size.height());
         // The class styles ask for the whole area when a dimension changes;
         // otherwise only what the resize uncovered needs painting.
-        const bool whole = (w->classStyle & CS_HREDRAW && old.width() != size.width()) ||
+        const bool whole = rescaled || (w->classStyle & CS_HREDRAW && old.width() != size.width()) ||
                            (w->classStyle & CS_VREDRAW && old.height() != size.height());
         QRegion fresh(0, 0, size.width(), size.height());
         if (!whole) fresh -= QRegion(0, 0, old.width(), old.height());
         invalidateRegion(*w, fresh, true);
     }
+    if (w->sizeSent && size == old) return;
     w->sizeSent = true;
     callWindowProc(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width(), size.height()));
 }
@@ -200,6 +220,11 @@ void FrameWidget::resizeEvent(QResizeEvent *event) {
 bool FrameWidget::event(QEvent *event) {
     bool result = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+        // A screen of another density needs the image at its resolution
+        // (once the window is made: WM_CREATE comes before any WM_SIZE).
+        if (Window *w = findWindow(handle); w && w->sizeSent) clientGeometryChanged(handle);
+        break;
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
@@ -213,9 +238,8 @@ bool FrameWidget::event(QEvent *event) {
                                outer.bottom() - inner.bottom());
         if (margins == w->frameMargins) break;
         w->frameMargins = margins;
-        const qreal ratio = devicePixelRatioF();
-        const QSize logical(qRound(w->outerSize.width() / ratio) - margins.left() - margins.right(),
-                            qRound(w->outerSize.height() / ratio) - margins.top() - margins.bottom());
+        const QSize logical(w->outerSize.width() - margins.left() - margins.right(),
+                            w->outerSize.height() - margins.top() - margins.bottom());
         if (logical.isValid() && logical != size()) resize(logical);
         break;
     }
@@ -310,22 +334,22 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     w.client = new ClientWidget(handle, w.frame);
     w.frame->setFocusProxy(w.client);
 
-    const qreal ratio = w.frame->devicePixelRatioF();
     if (width == CW_USEDEFAULT || height == CW_USEDEFAULT) {
         width = 640;
         height = 480;
     }
     w.outerSize = QSize(std::max(width, 0), std::max(height, 0));
     w.frameMargins = kAssumedFrame;
-    const QSize logical(std::max(0, qRound(width / ratio) - kAssumedFrame.left() - kAssumedFrame.right()),
-                        std::max(0, qRound(height / ratio) - kAssumedFrame.top() - kAssumedFrame.bottom()));
+    const QSize logical(std::max(0, width - kAssumedFrame.left() - kAssumedFrame.right()),
+                        std::max(0, height - kAssumedFrame.top() - kAssumedFrame.bottom()));
     w.frame->resize(logical);
-    if (x != CW_USEDEFAULT) w.frame->move(qRound(x / ratio), qRound(y / ratio));
+    if (x != CW_USEDEFAULT) w.frame->move(x, y);
     layoutFrame(w);
 
     // The client size is known in WM_CREATE; WM_SIZE follows it.
-    w.clientSize = QSize(qRound(w.client->width() * ratio), qRound(w.client->height() * ratio));
-    w.image = QImage(w.clientSize, QImage::Format_RGB32);
+    w.clientSize = w.client->size();
+    w.scale = pixelRatio(w);
+    w.image = QImage(toDevice(w.clientSize, w.scale), QImage::Format_RGB32);
     COLORREF color;
     w.image.fill(classBrushColor(w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
                                            : QColor(Qt::white));
@@ -378,7 +402,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     return wasVisible;
 }
 
-/* The client area's size in device pixels, with left and top 0. */
+/* The client area's size in logical pixels, with left and top 0. */
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     Window *w = findWindow(window);
     if (!w || !rect) return FALSE;

@@ -8,6 +8,8 @@
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,9 @@ namespace winapi {
 class FrameWidget;
 class ClientWidget;
 
-// One window of the window table. Client coordinates, the retained image and
-// the update region are in device pixels.
+// One window of the window table. Client coordinates and the update region
+// are in logical pixels, the same at every screen density; the retained image
+// is at device resolution, scale device pixels per logical pixel.
 struct Window {
     HWND handle = nullptr;
     std::string className;
@@ -37,17 +40,19 @@ struct Window {
 
     QSize outerSize;           // frame, caption and menu included, as created
     QMargins frameMargins;     // the window system's frame, as last seen
-    QSize clientSize;          // device pixels, as last told by WM_SIZE
+    QSize clientSize;          // logical pixels, as last told by WM_SIZE
     bool sizeSent = false;
     bool visible = false;      // shown by ShowWindow and not hidden since
     bool destroying = false;
 
-    QImage image;              // what WM_PAINT drew, client size
+    QImage image;              // what WM_PAINT drew, client size at device resolution
+    qreal scale = 1.0;         // device pixels per logical pixel of the image
+    qreal pretendedScale = 0;  // testing::setDeviceScale for this window; 0: none
     QRegion update;            // the update region
     bool erase = false;        // the update region is to be erased first
     bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
     bool painting = false;     // WM_PAINT is running
-    std::vector<RECT> invalidated;  // every InvalidateRect, for tests
+    std::vector<RECT> invalidated;  // every InvalidateRect while tests record them
 };
 
 // ---- window.cpp ----------------------------------------------------------------
@@ -57,6 +62,18 @@ std::vector<HWND> liveWindows();
 LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Device pixels per logical pixel of the window's screen.
 qreal pixelRatio(const Window &window);
+// Where logical coordinate v lies on the device grid of the scale: neighbours
+// meet without gaps, and an integer scale gives exact blocks.
+// (Far outside any image the result is held to a range where rectangles
+// cannot overflow.)
+inline int toDevice(long long v, qreal scale) {
+    constexpr double limit = 1 << 29;
+    if (scale == 1.0 && v >= -limit && v <= limit) return int(v);
+    return int(std::clamp(std::floor(double(v) * scale + 0.5), -limit, limit));
+}
+inline QSize toDevice(const QSize &size, qreal scale) {
+    return QSize(toDevice(size.width(), scale), toDevice(size.height(), scale));
+}
 // Re-reads the client widget's size: a changed size resizes the retained
 // image, invalidates as the class styles ask, and sends WM_SIZE.
 void clientGeometryChanged(HWND window);
@@ -72,6 +89,10 @@ void resetWindows();
 void invalidateRegion(Window &window, const QRegion &region, bool erase);
 // Sends WM_PAINT when the window is visible and its update region not empty.
 void paintPending(HWND window);
+// Whether InvalidateRect keeps its rectangles in Window::invalidated; off
+// unless a test switches it on, so a running program keeps no such record.
+// Switching it off forgets every window's record.
+void recordInvalidations(bool on);
 // Erase colour of the class background brush; false when there is none.
 bool classBrushColor(const Window &window, COLORREF &color);
 

@@ -1,0 +1,71 @@
+#include "anchor_scene.h"
+
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+
+AnchorScene::AnchorScene(QSize client, QImage keyPicture)
+    : client_(client), keyPicture_(keyPicture.convertToFormat(QImage::Format_RGB32)) {
+    // The first start position; the key piece is the 2 x 2 block.
+    blocks_ = {{0, 0, 1, 1, false}, {1, 1, 1, 1, true},  {1, 2, 1, 1, true},  {1, 0, 2, 1, false},
+               {3, 0, 2, 1, false}, {2, 1, 1, 2, true},  {3, 1, 2, 2, true},  {0, 3, 1, 1, false},
+               {1, 3, 2, 1, false}, {3, 3, 2, 1, false}};
+    cell_ = std::min(client.width() / 6, client.height() / 5);
+    originX_ = (client.width() - 5 * cell_) / 2;
+    originY_ = (client.height() - 4 * cell_) / 2;
+    gap_ = cell_ / 40;
+}
+
+QPoint AnchorScene::keyCentre() const { return QPoint(originX_ + 4 * cell_ + offset_, originY_ + 2 * cell_); }
+
+QRect AnchorScene::drawn(const Block &b) const {
+    const int a = b.chain ? offset_ : 0;
+    const int left = originX_ + b.x * cell_ + gap_ + a + 1, top = originY_ + b.y * cell_ + gap_ + 1;
+    const int right = originX_ + (b.x + b.width) * cell_ - gap_ + a;
+    const int bottom = originY_ + (b.y + b.height) * cell_ - gap_;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QRegion AnchorScene::chainArea() const {
+    QRegion area;
+    for (const Block &b : blocks_)
+        if (b.chain)
+            area += QRect(originX_ + b.x * cell_ + offset_, originY_ + b.y * cell_, b.width * cell_, b.height * cell_);
+    return area;
+}
+
+QRegion AnchorScene::pullKeyPiece(int dx) {
+    QRegion area = chainArea();
+    offset_ = std::clamp(dx, 1 - cell_, 0);
+    return area + chainArea();
+}
+
+void AnchorScene::paint(QPainter &painter, const QRegion &area) const {
+    painter.save();
+    painter.setClipRegion(area);
+    const QRect bounds = area.boundingRect();
+    painter.fillRect(bounds, QColor(128, 128, 128));
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::white);
+    for (const Block &b : blocks_) {
+        const QRect r = drawn(b);
+        if (!r.intersects(bounds)) continue;
+        if (b.width == 2 && b.height == 2)
+            painter.drawImage(r, keyPicture_);
+        else
+            painter.drawRect(r.adjusted(0, 0, -1, -1));  // a 1-pixel pen covers the right and bottom edge
+    }
+    const QRect board(originX_, originY_, 5 * cell_, 4 * cell_);
+    if (!board.contains(bounds)) {
+        const int p = cell_ / 20, left = originX_ - p, right = originX_ + 5 * cell_ + p;
+        const int top = originY_ - p, bottom = originY_ + 4 * cell_ + p;
+        const int exitTop = originY_ + cell_ - p, exitBottom = originY_ + 3 * cell_ + p;
+        painter.setPen(QPen(Qt::black, cell_ / 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        const QPoint upper[] = {{left, exitTop}, {left, top}, {right, top}, {right, exitBottom}};
+        const QPoint lower[] = {{right, exitBottom}, {right, bottom}, {left, bottom}, {left, exitBottom}};
+        painter.drawPolyline(upper, 4);
+        painter.drawPolyline(lower, 4);
+    }
+    painter.restore();
+}
