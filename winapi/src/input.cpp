@@ -182,7 +182,6 @@ void testing::setMousePresent(bool present) { mouseOverride = present; }
 
 }  // namespace winapi
 
-<<<<<<< HEAD
 /* The modifiers as the event behind the current message had them, which is
  * what Windows reports for the message being handled. */
 SHORT WINAPI GetKeyState(int virtualKey) {
@@ -196,10 +195,7 @@ SHORT WINAPI GetKeyState(int virtualKey) {
     return (winapi::heldModifiers & modifier) ? SHORT(0x8000) : 0;
 }
 
-/* SM_CXSCREEN, SM_CYSCREEN: the primary screen in device pixels;
-=======
 /* SM_CXSCREEN, SM_CYSCREEN: the primary screen in logical pixels;
->>>>>>> dpi
  * SM_MOUSEPRESENT: whether a pointing device is attached (1 where the
  * platform cannot tell). 0 for anything else. */
 int WINAPI GetSystemMetrics(int index) {
