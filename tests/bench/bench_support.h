@@ -21,7 +21,6 @@ struct ClientSize {
     int height;
 };
 inline const ClientSize clientSizes[] = {{292, 254}, {1920, 1080}, {3840, 2160}};
-inline const char *const clientSizeArgName = "size";
 
 inline std::string sizeLabel(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 

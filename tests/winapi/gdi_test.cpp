@@ -403,6 +403,51 @@ TEST_F(Gdi, StretchedPicturesAreStretchedAnewForAnotherSizeOrOtherPixels) {
     DeleteObject(other);
 }
 
+// A picture stretched too large to keep is stretched for what a paint shows
+// alone: through a small clip it gives the pixels a whole paint gave there.
+TEST_F(Gdi, APictureTooLargeToKeepIsDrawnAlikeThroughAnyClip) {
+    HBITMAP picture = makePicture(40, 17, 23);
+    HWND window = shown();
+    bool drawing = true;
+    handler = [picture, &drawing](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(w, &paint);
+        if (drawing) {
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ previous = SelectObject(memory, picture);
+            // 5000 x 4000: the cross's bars near x = 45 to 170 and y = 120 to 220 of the client.
+            StretchBlt(dc, -2080, -2180, 5000, 4000, memory, 0, 0, 40, 40, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+        }
+        EndPaint(w, &paint);
+        return 0;
+    };
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    const QImage whole = winapi::testing::clientImage(window);
+    for (int y = 0; y < whole.height(); ++y) EXPECT_EQ(whole.pixel(100, y), qRgb(0, 0, 0)) << y;
+    EXPECT_EQ(whole.pixel(10, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(whole.pixel(10, 170), qRgb(0, 0, 0));
+
+    drawing = false;  // erased to grey
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    drawing = true;
+    const RECT part{30, 100, 61, 140};
+    InvalidateRect(window, &part, TRUE);
+    UpdateWindow(window);
+    handler = nullptr;
+    const QImage clipped = winapi::testing::clientImage(window);
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+            ASSERT_EQ(clipped.pixel(x, y), inside ? whole.pixel(x, y) : qRgb(128, 128, 128)) << x << "," << y;
+        }
+    DeleteObject(picture);
+}
+
 TEST_F(Gdi, ObjectsSelectAndDeleteAsOnWindows) {
     HDC memory = CreateCompatibleDC(nullptr);
     ASSERT_NE(memory, nullptr);

@@ -197,8 +197,8 @@ public:
                 continue;
             }
             // The first row pixel by pixel, the others copied from it in bulk.
-            const QRgb *first = rgbLine(part.top()) + part.left();
-            std::fill(rgbLine(part.top()) + part.left(), rgbLine(part.top()) + part.right() + 1, color | 0xff000000u);
+            QRgb *first = rgbLine(part.top()) + part.left();
+            std::fill(first, first + part.width(), color | 0xff000000u);
             for (int y = part.top() + 1; y <= part.bottom(); ++y)
                 std::memcpy(rgbLine(y) + part.left(), first, size_t(part.width()) * sizeof(QRgb));
         }
@@ -475,7 +475,8 @@ struct Stretched {
     bool opaque = false;  // every pixel of picture has a source pixel
 };
 
-// Pictures of a source image up to this size are kept, at most this many.
+// What is kept: pictures of source images of up to a million pixels,
+// stretched to up to 16 million, the two used last.
 const qsizetype stretchCacheSourcePixels = 1 << 20;
 const qsizetype stretchCacheDestinationPixels = 1 << 24;
 const size_t stretchCacheEntries = 2;
@@ -485,7 +486,7 @@ std::vector<std::shared_ptr<const Stretched>> &stretchCache() {
     return cache;
 }
 
-bool opaque(const QImage &picture) {
+bool everyPixelOpaque(const QImage &picture) {
     for (int y = 0; y < picture.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
         for (int x = 0; x < picture.width(); ++x)
@@ -502,10 +503,10 @@ std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &sou
                                            const QRect &part, QPoint &origin) {
     const bool keep = qsizetype(image.width()) * image.height() <= stretchCacheSourcePixels &&
                       qsizetype(size.width()) * size.height() <= stretchCacheDestinationPixels;
-    auto entry = std::make_shared<Stretched>();
     if (!keep) {
+        auto entry = std::make_shared<Stretched>();
         entry->picture = stretch(image, source, size, part);
-        entry->opaque = opaque(entry->picture);
+        entry->opaque = everyPixelOpaque(entry->picture);
         origin = part.topLeft();
         return entry;
     }
@@ -518,12 +519,13 @@ std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &sou
             return cache.front();
         }
     }
+    auto entry = std::make_shared<Stretched>();
     entry->source = image.copy();
     entry->sourceRect = source;
     entry->size = size;
     entry->scale = scale;
     entry->picture = stretch(image, source, size, QRect(QPoint(0, 0), size));
-    entry->opaque = opaque(entry->picture);
+    entry->opaque = everyPixelOpaque(entry->picture);
     cache.insert(cache.begin(), entry);
     if (cache.size() > stretchCacheEntries) cache.pop_back();
     return entry;
@@ -766,6 +768,7 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     if (sourceArea.isEmpty() || visible.isEmpty()) return TRUE;
     // The whole picture is stretched (or found) first, then its clipped part
     // copied: source and destination may be one image.
+    // GDI draws one device pixel per logical pixel: scale 1.
     QPoint origin;
     const auto picture = stretched(from.image(), sourceArea, target.size(), to.scale(),
                                    visible.translated(-target.topLeft()), origin);
