@@ -277,46 +277,57 @@ void disc(Surface &surface, const std::vector<int> &extents, int x, int y, int w
 // nearest whole value, a half away from zero. A pixel is inside when its
 // top-left corner is, or lies on a left or top edge.
 void slantedBand(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
-    const long long dx = x1 - x0, dy = y1 - y0;
-    const double scale = width / (2.0 * std::sqrt(double(dx * dx + dy * dy)));
+    const long long dx = (long long)x1 - x0, dy = (long long)y1 - y0;
+    const double scale = width / (2.0 * std::hypot(double(dx), double(dy)));
     // Half the width across the line, towards growing x.
     const double acrossX = double(std::abs(dy)) * scale, acrossY = double(dy > 0 ? -dx : dx) * scale;
     auto outward = [](double v) {
-        const int whole = int(std::floor(std::abs(v))) + 1;
+        const long long whole = (long long)std::floor(std::abs(v)) + 1;
         return v < 0 ? -whole : whole;
     };
     auto nearest = [](double v) {
-        const int whole = int(std::floor(std::abs(v) + 0.5));
+        const long long whole = (long long)std::floor(std::abs(v) + 0.5);
         return v < 0 ? -whole : whole;
     };
-    const QPoint right(outward(acrossX), outward(acrossY)), left(-nearest(acrossX), -nearest(acrossY));
-    const QPoint corners[4] = {QPoint(x0, y0) + right, QPoint(x1, y1) + right, QPoint(x1, y1) + left,
-                               QPoint(x0, y0) + left};
-    int top = corners[0].y(), bottom = corners[0].y();
-    for (const QPoint &corner : corners) {
-        top = std::min(top, corner.y());
-        bottom = std::max(bottom, corner.y());
+    struct Corner {
+        long long x, y;
+    };
+    const long long rightX = outward(acrossX), rightY = outward(acrossY);
+    const long long leftX = -nearest(acrossX), leftY = -nearest(acrossY);
+    const Corner corners[4] = {
+        {x0 + rightX, y0 + rightY}, {x1 + rightX, y1 + rightY}, {x1 + leftX, y1 + leftY}, {x0 + leftX, y0 + leftY}};
+    long long top = corners[0].y, bottom = corners[0].y;
+    for (const Corner &corner : corners) {
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
     }
     // Rows from the top corner to the one above the bottom corner, within the image.
-    top = std::max(top, 0);
-    bottom = std::min(bottom, surface.image().height());
-    for (int y = top; y < bottom; ++y) {
+    const int imageWidth = surface.image().width();
+    top = std::max(top, 0LL);
+    bottom = std::min(bottom, (long long)surface.image().height());
+    for (long long y = top; y < bottom; ++y) {
         // The first whole x at or right of each edge crossing the row; an
         // edge holds its upper end and not its lower one.
         long long first = 0, last = 0;
         bool crossed = false;
         for (int i = 0; i < 4; ++i) {
-            const QPoint &a = corners[i], &b = corners[(i + 1) % 4];
-            if (a.y() == b.y()) continue;
-            const QPoint &upper = a.y() < b.y() ? a : b, &lower = a.y() < b.y() ? b : a;
-            if (y < upper.y() || y >= lower.y()) continue;
-            const long long x = upper.x() + divideUp((long long)(y - upper.y()) * (lower.x() - upper.x()),
-                                                     lower.y() - upper.y());
+            const Corner &a = corners[i], &b = corners[(i + 1) % 4];
+            if (a.y == b.y) continue;
+            const Corner &upper = a.y < b.y ? a : b, &lower = a.y < b.y ? b : a;
+            if (y < upper.y || y >= lower.y) continue;
+            // The product can pass 64 bits only for coordinates near the
+            // ends of the int range.
+            const __int128 along = (__int128)(y - upper.y) * (lower.x - upper.x), rise = lower.y - upper.y;
+            __int128 step = along / rise;
+            if (step * rise < along) ++step;
+            const long long x = upper.x + (long long)std::clamp<__int128>(step, -(1LL << 40), 1LL << 40);
             first = crossed ? std::min(first, x) : x;
             last = crossed ? std::max(last, x) : x;
             crossed = true;
         }
-        if (crossed && first < last) surface.fillRow(y, int(first), int(last - 1), color);
+        first = std::max(first, 0LL);
+        last = std::min(last, (long long)imageWidth);
+        if (crossed && first < last) surface.fillRow(int(y), int(first), int(last - 1), color);
     }
 }
 
