@@ -272,10 +272,11 @@ void disc(Surface &surface, const std::vector<int> &extents, int x, int y, int w
 
 // The band of a slanted wide line, filled as a polygon: the parallelogram
 // between the segment moved out by half the width to either side, its
-// corners on whole coordinates. On the side of growing x they lie a whole
-// step farther out than half the width reaches, on the other side at the
-// nearest whole value, a half away from zero. A pixel is inside when its
-// top-left corner is, or lies on a left or top edge.
+// corners on whole coordinates. Towards growing x each coordinate of that
+// move is its whole part plus one, away from zero; towards falling x it is
+// rounded to the nearest whole value, a half away from zero. A pixel is
+// inside when its top-left corner lies within the polygon or on a left or
+// top edge of it.
 void slantedBand(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
     const long long dx = (long long)x1 - x0, dy = (long long)y1 - y0;
     const double scale = width / (2.0 * std::hypot(double(dx), double(dy)));
