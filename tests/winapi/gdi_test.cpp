@@ -184,6 +184,31 @@ TEST_F(Gdi, OddWidePenCoversItsWidthAcrossTheLine) {
               }));
 }
 
+TEST_F(Gdi, SlantedWideLineIsAPolygonBetweenItsRoundEnds) {
+    // Width 4 from (3, 3) to (15, 7): on the upper right the band reaches a
+    // pixel farther than half the width; the rows are Windows' own.
+    EXPECT_EQ(draw([](HDC dc) {
+                  HPEN pen = CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
+                  HGDIOBJ old = SelectObject(dc, pen);
+                  MoveToEx(dc, 3, 3, nullptr);
+                  LineTo(dc, 15, 7);
+                  SelectObject(dc, old);
+                  DeleteObject(pen);
+              }, 18, 10),
+              (std::vector<std::string>{
+                  "..................",
+                  "..##..............",
+                  ".######...........",
+                  ".#########........",
+                  "..###########.....",
+                  "..##############..",
+                  ".....############.",
+                  "........#########.",
+                  "...........#####..",
+                  "..................",
+              }));
+}
+
 TEST_F(Gdi, WidePenEndsAreDiscsOfTheMidpointCircle) {
     // A line of length 0 is the disc alone, in the box of the pen's width
     // from (x - width / 2, y - width / 2); the rows are Windows' own.

@@ -345,10 +345,72 @@ void disc(Surface &surface, const std::vector<int> &extents, int x, int y, int w
     }
 }
 
+// The band of a slanted wide line, filled as a polygon: the parallelogram
+// between the segment moved out by half the width to either side, its
+// corners on whole coordinates. Towards growing x each coordinate of that
+// move is its whole part plus one, away from zero; towards falling x it is
+// rounded to the nearest whole value, a half away from zero. A pixel is
+// inside when its top-left corner lies within the polygon or on a left or
+// top edge of it.
+void slantedBand(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
+    const long long dx = (long long)x1 - x0, dy = (long long)y1 - y0;
+    const double scale = width / (2.0 * std::hypot(double(dx), double(dy)));
+    // Half the width across the line, towards growing x.
+    const double acrossX = double(std::abs(dy)) * scale, acrossY = double(dy > 0 ? -dx : dx) * scale;
+    auto outward = [](double v) {
+        const long long whole = (long long)std::floor(std::abs(v)) + 1;
+        return v < 0 ? -whole : whole;
+    };
+    auto nearest = [](double v) {
+        const long long whole = (long long)std::floor(std::abs(v) + 0.5);
+        return v < 0 ? -whole : whole;
+    };
+    struct Corner {
+        long long x, y;
+    };
+    const long long rightX = outward(acrossX), rightY = outward(acrossY);
+    const long long leftX = -nearest(acrossX), leftY = -nearest(acrossY);
+    const Corner corners[4] = {
+        {x0 + rightX, y0 + rightY}, {x1 + rightX, y1 + rightY}, {x1 + leftX, y1 + leftY}, {x0 + leftX, y0 + leftY}};
+    long long top = corners[0].y, bottom = corners[0].y;
+    for (const Corner &corner : corners) {
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    // Rows from the top corner to the one above the bottom corner, within the image.
+    const int imageWidth = surface.image().width();
+    top = std::max(top, 0LL);
+    bottom = std::min(bottom, (long long)surface.image().height());
+    for (long long y = top; y < bottom; ++y) {
+        // The first whole x at or right of each edge crossing the row; an
+        // edge holds its upper end and not its lower one.
+        long long first = 0, last = 0;
+        bool crossed = false;
+        for (int i = 0; i < 4; ++i) {
+            const Corner &a = corners[i], &b = corners[(i + 1) % 4];
+            if (a.y == b.y) continue;
+            const Corner &upper = a.y < b.y ? a : b, &lower = a.y < b.y ? b : a;
+            if (y < upper.y || y >= lower.y) continue;
+            // The product can pass 64 bits only for coordinates near the
+            // ends of the int range.
+            const __int128 along = (__int128)(y - upper.y) * (lower.x - upper.x), rise = lower.y - upper.y;
+            __int128 step = along / rise;
+            if (step * rise < along) ++step;
+            const long long x = upper.x + (long long)std::clamp<__int128>(step, -(1LL << 40), 1LL << 40);
+            first = crossed ? std::min(first, x) : x;
+            last = crossed ? std::max(last, x) : x;
+            crossed = true;
+        }
+        first = std::max(first, 0LL);
+        last = std::min(last, (long long)imageWidth);
+        if (crossed && first < last) surface.fillRow(int(y), int(first), int(last - 1), color);
+    }
+}
+
 // A line of a wide pen: a disc at both ends, so consecutive lines meet in
 // round joins, and between them a band of the pen's width: the rows (or
-// columns) of the discs for a horizontal (vertical) line, otherwise every
-// pixel whose centre lies closer than half the width to the segment.
+// columns) of the discs for a horizontal (vertical) line, otherwise the
+// polygon of slantedBand.
 void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb color) {
     const std::vector<int> extents = discExtents(width);
     disc(surface, extents, x0, y0, width, color);
@@ -363,22 +425,7 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
         surface.fill(QRect(QPoint(left, std::min(y0, y1)), QPoint(left + width - 1, std::max(y0, y1))), color);
         return;
     }
-    const double shift = width % 2 ? 0.5 : 0.0;
-    const double ax = x0 + shift, ay = y0 + shift, bx = x1 + shift, by = y1 + shift;
-    const double radius = width / 2.0;
-    const double limit = radius * radius;
-    const double vx = bx - ax, vy = by - ay, length2 = vx * vx + vy * vy;
-    const int left = int(std::floor(std::min(ax, bx) - radius)), right = int(std::ceil(std::max(ax, bx) + radius));
-    const int top = int(std::floor(std::min(ay, by) - radius)), bottom = int(std::ceil(std::max(ay, by) + radius));
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            const double px = x + 0.5 - ax, py = y + 0.5 - ay;
-            const double t = (px * vx + py * vy) / length2;
-            if (t < 0.0 || t > 1.0) continue;
-            const double ex = px - t * vx, ey = py - t * vy;
-            if (ex * ex + ey * ey < limit) surface.plot(x, y, color);
-        }
-    }
+    slantedBand(surface, x0, y0, x1, y1, width, color);
 }
 
 // The colour of a source pixel; a 1-bit picture gives black for 0, white for 1.

@@ -54,8 +54,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             MoveToEx(canvas.dc(), segment.x0, segment.y0, nullptr);
             LineTo(canvas.dc(), segment.x1, segment.y1);
             releasePen(canvas.dc(), pen);
-            // Lines neither horizontal nor vertical are named so, for the
-            // accepted differences of wide ones.
+            // Lines neither horizontal nor vertical are named so: with a wide
+            // pen their band is a polygon, not rows or columns of the discs.
             const bool slanted = segment.x0 != segment.x1 && segment.y0 != segment.y1;
             canvas.report(caseName((std::string(slanted ? "slanted " : "") + segment.name).c_str(), width));
         }
