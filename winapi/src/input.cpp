@@ -178,7 +178,9 @@ void testing::setMousePresent(bool present) { mouseOverride = present; }
 
 /* SM_CXSCREEN, SM_CYSCREEN: the primary screen in device pixels;
  * SM_MOUSEPRESENT: whether a pointing device is attached (1 where the
- * platform cannot tell). 0 for anything else. */
+ * platform cannot tell); the frame, caption, menu, icon and cursor sizes of
+ * the classic Windows look, from which CreateWindowExA takes the client size.
+ * 0 for anything else. */
 int WINAPI GetSystemMetrics(int index) {
     winapi::ensureApplication();
     switch (index) {
@@ -192,6 +194,32 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_MOUSEPRESENT:
         if (winapi::mouseOverride) return *winapi::mouseOverride ? 1 : 0;
         return winapi::pointerDevicePresent() ? 1 : 0;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 4;
+    case SM_CYCAPTION:
+    case SM_CYMENU:
+        return 19;  // 18 pixels and the line below
+    case SM_CXMIN:
+    case SM_CXMINTRACK:
+        return 116;  // room for the caption's icon, buttons and a little of its text
+    case SM_CYMIN:
+    case SM_CYMINTRACK:
+        return 27;  // the caption and the sizing frame
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
     default:
         return 0;
     }

@@ -35,10 +35,11 @@ struct Window {
     QMenuBar *menuBar = nullptr;
     HMENU menu = nullptr;
 
-    QSize outerSize;           // frame, caption and menu included, as created
-    QMargins frameMargins;     // the window system's frame, as last seen
-    QSize clientSize;          // device pixels, as last told by WM_SIZE
-    bool sizeSent = false;
+    QSize clientSize;          // device pixels; 0 x 0 while minimised
+    bool sizeSent = false;     // the first WM_SIZE, which waits for the first show
+    bool sizeOwed = false;     // a changed size waits to be told once the erasing is done
+    bool showing = false;      // inside ShowWindow or a restore: WM_SIZE follows the erase
+    bool minimized = false;
     bool visible = false;      // shown by ShowWindow and not hidden since
     bool destroying = false;
 
@@ -58,8 +59,12 @@ LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Device pixels per logical pixel of the window's screen.
 qreal pixelRatio(const Window &window);
 // Re-reads the client widget's size: a changed size resizes the retained
-// image, invalidates as the class styles ask, and sends WM_SIZE.
+// image, invalidates as the class styles ask, and sends WM_SIZE (the first
+// one only once the window shows).
 void clientGeometryChanged(HWND window);
+// Follows the top-level's minimised state: WM_SIZE with SIZE_MINIMIZED and a
+// 0 x 0 client, and on restoring the erase and the size again.
+void windowStateChanged(HWND window);
 // Puts the menu bar and the client widget in place inside the top-level.
 void layoutFrame(Window &window);
 // Sends WM_QUERYENDSESSION to every window; false at the first that refuses.
