@@ -17,7 +17,8 @@ class QWidget;
 namespace winapi {
 
 // ---- Application (system.cpp) ---------------------------------------------
-// Creates the QApplication when there is none yet (tests, the entry point).
+// Creates the QApplication when there is none yet (tests, the entry point);
+// Qt is given the program name of argv only, never the arguments.
 void ensureApplication(int *argc = nullptr, char **argv = nullptr);
 // The one module handle there is.
 HINSTANCE moduleInstance();
