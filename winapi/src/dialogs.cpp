@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cmath>
 #include <deque>
@@ -210,11 +212,14 @@ DialogRecord *dialogRecord(HWND dialog) {
 }
 
 // The dialog manager's part: Enter, Esc and the close request become commands
-// for the dialog procedure; only EndDialog closes the window.
+// for the dialog procedure; only EndDialog closes the window. A window
+// manager that gives the box buttons its template has none of (minimise,
+// maximise without WS_SYSMENU and the boxes' styles) finds them doing
+// nothing: the box returns to its normal state.
 class DialogWindow : public QDialog {
 public:
-    DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags)
-        : QDialog(parent, flags), record_(record) {}
+    DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags, DWORD style)
+        : QDialog(parent, flags), record_(record), style_(style) {}
 
     void end() { QDialog::done(0); }
 
@@ -247,9 +252,30 @@ protected:
     void reject() override {
         if (!record_.ended) record_.command(IDCANCEL, nullptr);
     }
+    // A box that would reach beyond the screen's work area is moved onto it.
+    void showEvent(QShowEvent *event) override {
+        QDialog::showEvent(event);
+        QScreen *screen = this->screen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry(), outer = frameGeometry();
+        const QPoint corner(std::max(area.left(), std::min(outer.left(), area.left() + area.width() - outer.width())),
+                            std::max(area.top(), std::min(outer.top(), area.top() + area.height() - outer.height())));
+        if (corner != outer.topLeft()) move(corner);
+    }
+    void changeEvent(QEvent *event) override {
+        QDialog::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange) return;
+        const bool system = style_ & WS_SYSMENU;
+        Qt::WindowStates refused = Qt::WindowFullScreen;
+        if (!system || !(style_ & WS_MINIMIZEBOX)) refused |= Qt::WindowMinimized;
+        if (!system || !(style_ & WS_MAXIMIZEBOX)) refused |= Qt::WindowMaximized;
+        if (windowState() & refused)
+            QTimer::singleShot(0, this, [this, refused] { setWindowState(windowState() & ~refused); });
+    }
 
 private:
     DialogRecord &record_;
+    DWORD style_;
 };
 
 void DialogRecord::command(WORD id, HWND control) {
@@ -344,12 +370,24 @@ QWidget *makeControl(const DialogControl &control, QWidget *parent, ControlRecor
     return label;
 }
 
-void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *owner) {
+// Where Windows puts a dialog: its template's position counts from the
+// corner of the owner's client area (from the screen's without an owner).
+QPoint dialogPosition(QPoint position, HWND owner) {
+    QWidget *client = clientWidget(owner);
+    return client ? client->mapToGlobal(position) : position;
+}
+
+void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerWindow) {
+    QWidget *owner = topLevelWidget(ownerWindow);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
     if ((dialog.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
     else flags |= Qt::FramelessWindowHint;
-    if (dialog.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    record.window = std::make_unique<DialogWindow>(record, owner, flags);
+    if (dialog.style & WS_SYSMENU) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (dialog.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (dialog.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    record.window = std::make_unique<DialogWindow>(record, owner, flags, dialog.style);
     DialogWindow &window = *record.window;
     window.setAttribute(Qt::WA_QuitOnClose, false);
     window.setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
@@ -367,7 +405,7 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *ow
     };
     QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
     window.setFixedSize(frame.size());
-    if (!(dialog.style & DS_CENTER)) window.move(owner ? owner->mapToGlobal(frame.topLeft()) : frame.topLeft());
+    if (!(dialog.style & DS_CENTER)) window.move(dialogPosition(frame.topLeft(), ownerWindow));
 
     for (const DialogControl &control : dialog.controls) {
         auto entry = std::make_unique<ControlRecord>();
@@ -423,7 +461,7 @@ INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC 
 
     DialogRecord record;
     record.procedure = procedure;
-    buildDialog(record, dialog, topLevelWidget(owner));
+    buildDialog(record, dialog, owner);
     liveDialogs().insert(&record);
     HWND handle = record.handle();
 

@@ -125,6 +125,9 @@ std::optional<DialogTemplate> loadDialogTemplate(LPCSTR name);
 // The top-level Qt widget of a window, owner of its modal boxes; null when
 // the handle is not a live window.
 QWidget *topLevelWidget(HWND window);
+// The widget of the window's client area (dialogs are placed from its
+// corner); null when the handle is not a live window.
+QWidget *clientWidget(HWND window);
 
 // ---- Modal boxes (dialogs.cpp), for testing::reset -------------------------------
 void resetModalState();

@@ -203,6 +203,11 @@ QWidget *topLevelWidget(HWND window) {
     return w ? w->frame.data() : nullptr;
 }
 
+QWidget *clientWidget(HWND window) {
+    Window *w = findWindow(window);
+    return w ? w->client : nullptr;
+}
+
 void layoutFrame(Window &window) {
     if (!window.frame) return;
     const int width = window.frame->width();
