@@ -3,7 +3,7 @@
 // the outer size given to CreateWindowExA includes frame, caption and menu.
 #include <windows.h>
 
-#include "../probe.h"
+#include "probe.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ const Size kSizes[] = {{300, 300}, {437, 409}, {640, 480}, {250, 200}, {120, 80}
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    for (const Metric &metric : kMetrics) probePrintf("%s %d\n", metric.name, GetSystemMetrics(metric.index));
+    for (const Metric &metric : kMetrics) probePrintf("%s = %d\n", metric.name, GetSystemMetrics(metric.index));
 
     WNDCLASSA plain{};
     plain.lpfnWndProc = procedure;
@@ -73,7 +73,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                           size.cx, size.cy, nullptr, nullptr, instance, nullptr);
             RECT client{-1, -1, -1, -1};
             GetClientRect(window, &client);
-            probePrintf("%s, %d x %d: client %ld x %ld\n", shape.name, size.cx, size.cy, client.right, client.bottom);
+            probePrintf("client of %s, %d x %d = %ld x %ld\n", shape.name, size.cx, size.cy, long(client.right),
+                        long(client.bottom));
             DestroyWindow(window);
         }
     return 0;

@@ -1,13 +1,34 @@
 // The messages of the game's window in the order it relies on them, from its
-// creation through showing, painting, minimising, restoring and resizing to
+// creation through showing, painting, minimising, restoring and hiding to
 // closing and the end of the message loop, with the answers of the calls
 // that cause them. Messages the program leaves to DefWindowProcA and never
 // looks at (activation, the non-client area, moves) are not listed.
 #include <windows.h>
 
-#include "../probe.h"
+#include <cstdarg>
+#include <cstdio>
+
+#include "probe.h"
 
 namespace {
+
+// Every line is "STEP N = WHAT": the N-th thing that happened in the step.
+const char *step = "start";
+int stepLines = 0;
+
+void beginStep(const char *name) {
+    step = name;
+    stepLines = 0;
+}
+
+void note(const char *format, ...) {
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    probePrintf("%s %d = %s\n", step, ++stepLines, text);
+}
 
 HWND mainWindow;
 int ticks, wanted;
@@ -16,7 +37,8 @@ const UINT kWake = WM_USER + 100;
 void printClient(const char *when, HWND window) {
     RECT r{-1, -1, -1, -1};
     BOOL ok = GetClientRect(window, &r);
-    probePrintf("%s: GetClientRect %d, %ld %ld %ld %ld\n", when, ok, r.left, r.top, r.right, r.bottom);
+    note("%s: GetClientRect %d, %ld %ld %ld %ld", when, ok, long(r.left), long(r.top), long(r.right),
+         long(r.bottom));
 }
 
 // Runs the message loop until the timer has ticked the given number of
@@ -38,21 +60,21 @@ void runTicks(HWND window, int count) {
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        probePrintf("WM_CREATE lParam %s\n", lParam ? "points to CREATESTRUCT" : "0");
+        note("WM_CREATE lParam %s", lParam ? "points to CREATESTRUCT" : "0");
         printClient("in WM_CREATE", window);
         return 0;
     case WM_SIZE:
-        probePrintf("WM_SIZE %u, %u x %u\n", unsigned(wParam), LOWORD(lParam), HIWORD(lParam));
+        note("WM_SIZE %u, %u x %u", unsigned(wParam), LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_ERASEBKGND:
-        probePrintf("WM_ERASEBKGND\n");
+        note("WM_ERASEBKGND");
         break;
     case WM_PAINT: {
         PAINTSTRUCT paint;
-        probePrintf("WM_PAINT\n");
+        note("WM_PAINT");
         HDC dc = BeginPaint(window, &paint);
-        probePrintf("  BeginPaint %s, rcPaint %ld %ld %ld %ld\n", dc ? "DC" : "NULL", paint.rcPaint.left,
-                    paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom);
+        note("  BeginPaint %s, rcPaint %ld %ld %ld %ld", dc ? "DC" : "NULL", long(paint.rcPaint.left),
+             long(paint.rcPaint.top), long(paint.rcPaint.right), long(paint.rcPaint.bottom));
         EndPaint(window, &paint);
         return 0;
     }
@@ -60,17 +82,17 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         if (wParam == 1 && ++ticks == wanted) PostMessageA(window, kWake, 0, 0);
         return 0;
     case WM_COMMAND:
-        probePrintf("WM_COMMAND %u\n", unsigned(wParam));
+        note("WM_COMMAND %u", unsigned(wParam));
         return 0;
     case WM_USER:
-        probePrintf("WM_USER %u\n", unsigned(wParam));
-        if (wParam == 1) probePrintf("  nested SendMessageA %ld\n", long(SendMessageA(window, WM_USER, 2, 0)));
+        note("WM_USER %u", unsigned(wParam));
+        if (wParam == 1) note("  nested SendMessageA %ld", long(SendMessageA(window, WM_USER, 2, 0)));
         return LRESULT(wParam * 10);
     case WM_CLOSE:
-        probePrintf("WM_CLOSE\n");
+        note("WM_CLOSE");
         break;
     case WM_DESTROY:
-        probePrintf("WM_DESTROY\n");
+        note("WM_DESTROY");
         PostQuitMessage(7);
         return 0;
     }
@@ -88,77 +110,75 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
     windowClass.lpszMenuName = MAKEINTRESOURCEA(100);
     windowClass.lpszClassName = "Probe";
-    probePrintf("RegisterClassA %s\n", RegisterClassA(&windowClass) ? "atom" : "0");
-    probePrintf("RegisterClassA again %s\n", RegisterClassA(&windowClass) ? "atom" : "0");
-    probePrintf("CreateWindowExA of an unknown class %s\n",
-                CreateWindowExA(0, "NoSuchClass", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300, 300,
-                                nullptr, nullptr, instance, nullptr)
-                    ? "window"
-                    : "NULL");
+    note("RegisterClassA %s", RegisterClassA(&windowClass) ? "atom" : "0");
+    note("RegisterClassA again %s", RegisterClassA(&windowClass) ? "atom" : "0");
+    HWND unknown = CreateWindowExA(0, "NoSuchClass", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300,
+                                   300, nullptr, nullptr, instance, nullptr);
+    note("CreateWindowExA of an unknown class %s", unknown ? "window" : "NULL");
 
-    probePrintf("-- create\n");
+    beginStep("create");
     mainWindow = CreateWindowExA(0, "Probe", "Probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300, 300,
                                  nullptr, nullptr, instance, nullptr);
-    probePrintf("CreateWindowExA %s\n", mainWindow ? "window" : "NULL");
+    note("CreateWindowExA %s", mainWindow ? "window" : "NULL");
     printClient("created", mainWindow);
-    probePrintf("GetMenu %s\n", GetMenu(mainWindow) ? "menu" : "NULL");
+    note("GetMenu %s", GetMenu(mainWindow) ? "menu" : "NULL");
 
-    probePrintf("-- show\n");
-    probePrintf("ShowWindow %d\n", ShowWindow(mainWindow, SW_SHOWNORMAL));
-    probePrintf("UpdateWindow %d\n", UpdateWindow(mainWindow));
-    probePrintf("UpdateWindow again %d\n", UpdateWindow(mainWindow));
+    beginStep("show");
+    note("ShowWindow %d", ShowWindow(mainWindow, SW_SHOWNORMAL));
+    note("UpdateWindow %d", UpdateWindow(mainWindow));
+    note("UpdateWindow again %d", UpdateWindow(mainWindow));
     runTicks(mainWindow, 3);
 
-    probePrintf("-- invalidate\n");
+    beginStep("invalidate");
     RECT part{10, 20, 60, 50};
-    probePrintf("InvalidateRect %d\n", InvalidateRect(mainWindow, &part, TRUE));
+    note("InvalidateRect %d", InvalidateRect(mainWindow, &part, TRUE));
     RECT other{100, 5, 120, 15};
-    probePrintf("InvalidateRect %d\n", InvalidateRect(mainWindow, &other, FALSE));
+    note("InvalidateRect %d", InvalidateRect(mainWindow, &other, FALSE));
     UpdateWindow(mainWindow);
-    probePrintf("InvalidateRect without erasing %d\n", InvalidateRect(mainWindow, &part, FALSE));
+    note("InvalidateRect without erasing %d", InvalidateRect(mainWindow, &part, FALSE));
     UpdateWindow(mainWindow);
-    probePrintf("InvalidateRect beyond the client area %d\n", InvalidateRect(mainWindow, nullptr, FALSE));
+    note("InvalidateRect beyond the client area %d", InvalidateRect(mainWindow, nullptr, FALSE));
     runTicks(mainWindow, 3);
 
-    probePrintf("-- send and post\n");
-    probePrintf("SendMessageA %ld\n", long(SendMessageA(mainWindow, WM_USER, 1, 0)));
-    probePrintf("PostMessageA %d\n", PostMessageA(mainWindow, WM_USER, 3, 0));
-    probePrintf("PostMessageA %d\n", PostMessageA(mainWindow, WM_COMMAND, 102, 0));
-    probePrintf("SendMessageA %ld\n", long(SendMessageA(mainWindow, WM_COMMAND, 104, 0)));
+    beginStep("send and post");
+    note("SendMessageA %ld", long(SendMessageA(mainWindow, WM_USER, 1, 0)));
+    note("PostMessageA %d", PostMessageA(mainWindow, WM_USER, 3, 0));
+    note("PostMessageA %d", PostMessageA(mainWindow, WM_COMMAND, 102, 0));
+    note("SendMessageA %ld", long(SendMessageA(mainWindow, WM_COMMAND, 104, 0)));
     runTicks(mainWindow, 3);
 
-    probePrintf("-- minimise\n");
-    probePrintf("ShowWindow %d\n", ShowWindow(mainWindow, SW_MINIMIZE));
+    beginStep("minimise");
+    note("ShowWindow %d", ShowWindow(mainWindow, SW_MINIMIZE));
     printClient("minimised", mainWindow);
     InvalidateRect(mainWindow, nullptr, TRUE);
     UpdateWindow(mainWindow);
     runTicks(mainWindow, 3);
-    probePrintf("-- restore\n");
-    probePrintf("ShowWindow %d\n", ShowWindow(mainWindow, SW_RESTORE));
+    beginStep("restore");
+    note("ShowWindow %d", ShowWindow(mainWindow, SW_RESTORE));
     printClient("restored", mainWindow);
     UpdateWindow(mainWindow);
     runTicks(mainWindow, 3);
 
-    probePrintf("-- hide and show\n");
-    probePrintf("ShowWindow %d\n", ShowWindow(mainWindow, SW_HIDE));
-    probePrintf("ShowWindow %d\n", ShowWindow(mainWindow, SW_HIDE));
+    beginStep("hide and show");
+    note("ShowWindow %d", ShowWindow(mainWindow, SW_HIDE));
+    note("ShowWindow %d", ShowWindow(mainWindow, SW_HIDE));
     InvalidateRect(mainWindow, nullptr, TRUE);
     UpdateWindow(mainWindow);
-    probePrintf("ShowWindow %d\n", ShowWindow(mainWindow, SW_SHOW));
+    note("ShowWindow %d", ShowWindow(mainWindow, SW_SHOW));
     UpdateWindow(mainWindow);
     runTicks(mainWindow, 3);
 
-    probePrintf("-- close\n");
-    probePrintf("PostMessageA %d\n", PostMessageA(mainWindow, WM_CLOSE, 0, 0));
+    beginStep("close");
+    note("PostMessageA %d", PostMessageA(mainWindow, WM_CLOSE, 0, 0));
     MSG message;
     BOOL got;
     while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    probePrintf("GetMessageA %d, message 0x%x, wParam %u\n", got, message.message, unsigned(message.wParam));
-    probePrintf("DestroyWindow of the destroyed window %d\n", DestroyWindow(mainWindow));
-    probePrintf("SendMessageA to the destroyed window %ld\n", long(SendMessageA(mainWindow, WM_USER, 5, 0)));
-    probePrintf("PostMessageA to the destroyed window %d\n", PostMessageA(mainWindow, WM_USER, 5, 0));
+    note("GetMessageA %d, message 0x%x, wParam %u", got, message.message, unsigned(message.wParam));
+    note("DestroyWindow of the destroyed window %d", DestroyWindow(mainWindow));
+    note("SendMessageA to the destroyed window %ld", long(SendMessageA(mainWindow, WM_USER, 5, 0)));
+    note("PostMessageA to the destroyed window %d", PostMessageA(mainWindow, WM_USER, 5, 0));
     return 0;
 }
