@@ -1,5 +1,7 @@
 // Windows and messages: creation order, sent and posted messages, closing,
 // the message loop's end, the session's end.
+#include <QApplication>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -84,10 +86,21 @@ TEST_F(Window, TheOuterSizeLosesTheWindowsFrameCaptionAndMenu) {
     EXPECT_EQ(GetSystemMetrics(SM_CYFRAME) * 2 + GetSystemMetrics(SM_CYCAPTION), 300 - 273);
 }
 
-TEST_F(Window, TheMenuBarComesOutOfTheSizeAndTheClientKeepsItsSizeOnShowing) {
+TEST_F(Window, TheMenuBarComesOutOfTheSizeWhateverItsHeightHere) {
+    // A menu bar much higher than Windows' 19 pixels: the client keeps its size.
+    const QFont font = QApplication::font("QMenuBar");
+    QFont large = font;
+    large.setPixelSize(30);
+    QApplication::setFont(large, "QMenuBar");
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font, "QMenuBar"); }
+    } restore{font};
+
     Options options;
     options.menu = MAKEINTRESOURCEA(100);
     HWND window = create(options);
+    ASSERT_GT(winapi::findWindow(window)->menuBar->sizeHint().height(), 30);
     RECT client;
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 292);
