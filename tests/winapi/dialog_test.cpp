@@ -265,7 +265,8 @@ TEST_F(Dialog, SitsAtItsTemplatePositionFromTheOwnersClientAreaAndOnTheScreen) {
         winapi::testing::clickButton(dialog, IDOK);
     });
     winapi::dialogBoxFromTemplate(far, owner, recordingProc, 0);
-    EXPECT_TRUE(client->screen()->availableGeometry().contains(placed)) << placed.x() << ", " << placed.y() << ", " << placed.width() << " x " << placed.height();
+    EXPECT_TRUE(client->screen()->availableGeometry().contains(placed))
+        << placed.x() << ", " << placed.y() << ", " << placed.width() << " x " << placed.height();
 }
 
 TEST_F(Dialog, WithoutButtonsForItTheBoxCannotBeMinimisedOrMaximised) {

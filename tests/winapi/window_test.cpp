@@ -178,7 +178,8 @@ TEST_F(Window, SendMessageRunsTheHandlerBeforeReturningAlsoWhenNested) {
     };
     HWND window = create();
     EXPECT_EQ(SendMessageA(window, WM_USER, 0, 0), 1);
-    EXPECT_EQ(trace, (std::vector<std::string>{"create", "command 107", "create done", "outer", "inner", "outer done"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"create", "command 107", "create done", "outer", "inner", "outer done"}));
 }
 
 TEST_F(Window, CloseDestroysThroughDefWindowProcUnlessTheProgramRefuses) {

@@ -119,7 +119,9 @@ void sendSize(HWND handle) {
     if (!w) return;
     w->sizeSent = true;
     w->sizeOwed = false;
-    const WPARAM type = w->minimized ? SIZE_MINIMIZED : w->frame && w->frame->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    const WPARAM type = w->minimized                             ? SIZE_MINIMIZED
+                        : w->frame && w->frame->isMaximized() ? SIZE_MAXIMIZED
+                                                              : SIZE_RESTORED;
     callWindowProc(handle, WM_SIZE, type, MAKELPARAM(w->clientSize.width(), w->clientSize.height()));
 }
 
@@ -403,7 +405,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
                                            : QColor(Qt::white));
     invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
 
-    CREATESTRUCTA create{param, instance, menu, parent, height, width, y, x, LONG(style), windowName, className, exStyle};
+    CREATESTRUCTA create{param,       instance,   menu,      parent, height, width, y, x, LONG(style),
+                         windowName, className, exStyle};
     if (callWindowProc(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         return nullptr;
