@@ -248,7 +248,9 @@ void clientGeometryChanged(HWND handle) {
         invalidateRegion(*w, fresh, true);
         w->sizeOwed = true;
     }
-    if (w->sizeOwed && w->sizeSent && !w->showing) sendSize(handle);
+    // The first WM_SIZE waits for the window to show; during a show or a
+    // restore it follows the erase.
+    if ((w->sizeOwed || !w->sizeSent) && (w->sizeSent || w->visible) && !w->showing) sendSize(handle);
 }
 
 void windowStateChanged(HWND handle) {
