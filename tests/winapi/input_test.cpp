@@ -23,8 +23,9 @@ void mouse(HWND window, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt
     QCoreApplication::sendEvent(client, &event);
 }
 
-void key(HWND window, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString &text = {}) {
-    QKeyEvent event(type, qtKey, modifiers, text);
+void key(HWND window, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString &text = {},
+         quint32 x11KeyCode = 0) {
+    QKeyEvent event(type, qtKey, modifiers, x11KeyCode, 0, 0, text);
     QCoreApplication::sendEvent(clientOf(window), &event);
 }
 
@@ -64,6 +65,7 @@ TEST_F(Input, EveryKeyIsAKeyDownAndWithAltASystemKey) {
         QString text;
         UINT message;
         WPARAM virtualKey;
+        quint32 x11KeyCode = 0;  // the scan code plus 8
     };
     const Case cases[] = {
         {Qt::Key_A, Qt::NoModifier, "a", WM_KEYDOWN, 'A'},
@@ -100,16 +102,21 @@ TEST_F(Input, EveryKeyIsAKeyDownAndWithAltASystemKey) {
         {Qt::Key_Alt, Qt::AltModifier, "", WM_SYSKEYDOWN, VK_MENU},
         {Qt::Key_F10, Qt::NoModifier, "", WM_SYSKEYDOWN, VK_F10},
         {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", WM_KEYDOWN, 'Q'},
+        // A sign on a letter or digit key has that key's code: AltGr+Q, Shift+2, French digits.
+        {Qt::Key_At, Qt::NoModifier, "@", WM_KEYDOWN, 'Q', 0x10 + 8},
+        {Qt::Key_At, Qt::ShiftModifier, "@", WM_KEYDOWN, '2', 0x03 + 8},
+        {Qt::Key_Ampersand, Qt::NoModifier, "&", WM_KEYDOWN, '1', 0x02 + 8},
+        {Qt::Key_Eacute, Qt::NoModifier, "é", WM_KEYDOWN, '2', 0x03 + 8},
     };
     HWND window = shown();
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "Qt key 0x" << std::hex << c.qtKey);
         received.clear();
-        key(window, QEvent::KeyPress, c.qtKey, c.modifiers, c.text);
+        key(window, QEvent::KeyPress, c.qtKey, c.modifiers, c.text, c.x11KeyCode);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].message, c.message);
         EXPECT_EQ(received[0].wParam, c.virtualKey);
-        key(window, QEvent::KeyRelease, c.qtKey, c.modifiers, c.text);
+        key(window, QEvent::KeyRelease, c.qtKey, c.modifiers, c.text, c.x11KeyCode);
         ASSERT_EQ(received.size(), 2u);
         EXPECT_EQ(received[1].message, c.message == WM_KEYDOWN ? UINT(WM_KEYUP) : UINT(WM_SYSKEYUP));
         EXPECT_EQ(received[1].wParam, c.virtualKey);

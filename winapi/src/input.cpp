@@ -162,6 +162,15 @@ UINT germanKey(int key) {
     }
 }
 
+// The letter or digit of the key at a place of the letter and digit rows,
+// by its scan code (X11 key codes are scan codes plus 8); 0 elsewhere.
+UINT keyOfLetterRows(quint32 nativeScanCode) {
+    static const char rows[] = "\0\0" "1234567890" "\0\0\0\0" "QWERTYUIOP"
+                               "\0\0\0\0" "ASDFGHJKL" "\0\0\0\0\0" "ZXCVBNM";
+    const quint32 scan = nativeScanCode > 8 ? nativeScanCode - 8 : 0;
+    return scan < sizeof rows - 1 ? UINT(static_cast<unsigned char>(rows[scan])) : 0;
+}
+
 // The virtual-key code of a key press: every key has one, an OEM code where
 // no virtual key fits.
 UINT virtualKey(const QKeyEvent *event) {
@@ -171,6 +180,8 @@ UINT virtualKey(const QKeyEvent *event) {
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
     if (UINT code = namedKey(key)) return code;
     if (UINT code = germanKey(key)) return code;
+    // A sign typed on a letter or digit key (AltGr+Q for @) has that key's code.
+    if (UINT code = keyOfLetterRows(event->nativeScanCode())) return code;
     // Punctuation by the key it sits on in the US layout (the OEM codes).
     const QString text = event->text();
     if (text.size() == 1) {
