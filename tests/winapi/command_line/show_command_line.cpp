@@ -36,8 +36,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     QWidget *top = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->isVisible()) top = widget;
-    std::printf("client %ld x %ld, top-level %d x %d\n", client.right, client.bottom, top ? top->width() : -1,
-                top ? top->height() : -1);
+    std::printf("client %ld x %ld, top-level %d x %d\n", long(client.right), long(client.bottom),
+                top ? top->width() : -1, top ? top->height() : -1);
     DestroyWindow(window);
     return 0;
 }
