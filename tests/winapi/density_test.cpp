@@ -223,9 +223,7 @@ TEST_F(Density, WindowsKeepTheirLogicalSizeAtTheScreensDensity) {
                                                                         : 1.0;
     ASSERT_EQ(qGuiApp->devicePixelRatio(), screen);
     HWND window = create();
-    ASSERT_GE(indexOf(WM_SIZE), 0);
     // 300 x 300 less the classic frame: the same logical client at every density.
-    EXPECT_EQ(received[size_t(indexOf(WM_SIZE))].lParam, MAKELPARAM(292, 273));
     RECT client;
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 292);
@@ -233,10 +231,13 @@ TEST_F(Density, WindowsKeepTheirLogicalSizeAtTheScreensDensity) {
     EXPECT_EQ(winapi::testing::clientScale(window), screen);
     EXPECT_EQ(winapi::testing::clientImage(window).size(), QSize(deviceOf(292, screen), deviceOf(273, screen)));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), QGuiApplication::primaryScreen()->geometry().width());
-
-    // A pretended density takes effect at the next paint, which repaints everything.
     ShowWindow(window, SW_SHOWNORMAL);
     winapi::testing::processEvents(20);
+    ASSERT_GE(indexOf(WM_SIZE), 0);
+    EXPECT_EQ(received[size_t(indexOf(WM_SIZE))].lParam, MAKELPARAM(292, 273));
+    EXPECT_EQ(winapi::topLevelWidget(window)->size(), QSize(292, 273)) << "no menu, and the decoration on top";
+
+    // A pretended density takes effect at the next paint, which repaints everything.
     const double other = screen + 0.5;
     winapi::testing::setDeviceScale(other);
     received.clear();

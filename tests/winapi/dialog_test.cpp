@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <QScreen>
+#include <QWidget>
+
 #include "src/internal.h"
 #include "testing.h"
 
@@ -219,6 +222,79 @@ TEST_F(Dialog, TheAboutBoxIsLaidOutFromItsTemplateInDialogUnits) {
     expect(controls[3], 0, 13, 139, 12, "1.02");
     expect(controls[4], 40, 76, 62, 16, "Ok");
     EXPECT_EQ(std::count(controls[2].text.begin(), controls[2].text.end(), '\n'), 2) << controls[2].text;
+}
+
+LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Dialog, SitsAtItsTemplatePositionFromTheOwnersClientAreaAndOnTheScreen) {
+    WNDCLASSA c{};
+    c.lpfnWndProc = plainWindowProc;
+    c.lpszMenuName = MAKEINTRESOURCEA(100);
+    c.lpszClassName = "Owner";
+    RegisterClassA(&c);
+    // Near the screen's corner, so that the box fits beside it on the small screen of a high density.
+    HWND owner = CreateWindowExA(0, "Owner", "Owner", WS_OVERLAPPEDWINDOW, 10, 5, 300, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ShowWindow(owner, SW_SHOWNORMAL);
+    const QWidget *client = winapi::clientWidget(owner);
+    ASSERT_NE(client, nullptr);
+    ASSERT_GT(client->mapToGlobal(QPoint(0, 0)).y(), winapi::topLevelWidget(owner)->mapToGlobal(QPoint(0, 0)).y())
+        << "the menu bar lies above the client area";
+
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QFontMetrics metrics(font);
+    const int baseX = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int baseY = metrics.height();
+
+    QPoint about;
+    winapi::testing::scriptDialog([&](HWND dialog) {
+        about = QApplication::activeModalWidget()->pos();
+        winapi::testing::clickButton(dialog, IDOK);
+    });
+    EXPECT_EQ(DialogBoxParamA(winapi::testing::instance(), "ABOUT", owner, recordingProc, 0), IDOK);
+    EXPECT_EQ(about, client->mapToGlobal(QPoint(0, 0)) + QPoint(mulDiv(30, baseX, 4), mulDiv(30, baseY, 8)));
+
+    // A template that would lie beyond the screen is moved onto it.
+    winapi::DialogTemplate far = threeButtons(0);
+    far.x = 3000, far.y = 3000;
+    QRect placed;
+    winapi::testing::scriptDialog([&](HWND dialog) {
+        placed = QApplication::activeModalWidget()->geometry();
+        winapi::testing::clickButton(dialog, IDOK);
+    });
+    winapi::dialogBoxFromTemplate(far, owner, recordingProc, 0);
+    EXPECT_TRUE(client->screen()->availableGeometry().contains(placed))
+        << placed.x() << ", " << placed.y() << ", " << placed.width() << " x " << placed.height();
+}
+
+TEST_F(Dialog, WithoutButtonsForItTheBoxCannotBeMinimisedOrMaximised) {
+    struct Case {
+        DWORD style;
+        bool stays;
+    };
+    const Case cases[] = {{0, false}, {WS_SYSMENU, false}, {WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.style);
+        Qt::WindowStates minimised, maximised;
+        bool hasButtons = false;
+        run(threeButtons(k.style), [&](HWND dialog) {
+            QWidget *box = QApplication::activeModalWidget();
+            hasButtons = box->windowFlags().testFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+            box->setWindowState(Qt::WindowMinimized);
+            winapi::testing::processEvents();
+            minimised = box->windowState();
+            box->setWindowState(Qt::WindowMaximized);
+            winapi::testing::processEvents();
+            maximised = box->windowState();
+            winapi::testing::clickButton(dialog, IDOK);
+        });
+        EXPECT_EQ(hasButtons, k.stays);
+        EXPECT_EQ(minimised.testFlag(Qt::WindowMinimized), k.stays);
+        EXPECT_EQ(maximised.testFlag(Qt::WindowMaximized), k.stays);
+    }
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ void mouse(HWND window, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt
     QCoreApplication::sendEvent(client, &event);
 }
 
-void key(HWND window, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString &text = {}) {
-    QKeyEvent event(type, qtKey, modifiers, text);
+void key(HWND window, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString &text = {},
+         quint32 x11KeyCode = 0) {
+    QKeyEvent event(type, qtKey, modifiers, x11KeyCode, 0, 0, text);
     QCoreApplication::sendEvent(clientOf(window), &event);
 }
 
@@ -56,13 +57,14 @@ TEST_F(Input, MouseMessagesOnlyOverTheClientAreaWithTheButtonState) {
                    }));
 }
 
-TEST_F(Input, KeysAreKeyDownAndWithAltSystemKeys) {
+TEST_F(Input, EveryKeyIsAKeyDownAndWithAltASystemKey) {
     struct Case {
         int qtKey;
         Qt::KeyboardModifiers modifiers;
         QString text;
         UINT message;
         WPARAM virtualKey;
+        quint32 x11KeyCode = 0;  // the scan code plus 8
     };
     const Case cases[] = {
         {Qt::Key_A, Qt::NoModifier, "a", WM_KEYDOWN, 'A'},
@@ -73,22 +75,63 @@ TEST_F(Input, KeysAreKeyDownAndWithAltSystemKeys) {
         {Qt::Key_Tab, Qt::NoModifier, "\t", WM_KEYDOWN, VK_TAB},
         {Qt::Key_Comma, Qt::NoModifier, ",", WM_KEYDOWN, 0xBC},
         {Qt::Key_Exclam, Qt::ShiftModifier, "!", WM_KEYDOWN, '1'},
+        {Qt::Key_5, Qt::KeypadModifier, "5", WM_KEYDOWN, 0x65},
+        {Qt::Key_Enter, Qt::KeypadModifier, "\r", WM_KEYDOWN, VK_RETURN},
+        // The German layout's letters, signs and dead keys.
+        {Qt::Key_Adiaeresis, Qt::NoModifier, "ä", WM_KEYDOWN, 0xDE},
+        {Qt::Key_Odiaeresis, Qt::NoModifier, "ö", WM_KEYDOWN, 0xC0},
+        {Qt::Key_Udiaeresis, Qt::ShiftModifier, "Ü", WM_KEYDOWN, 0xBA},
+        {Qt::Key_ssharp, Qt::NoModifier, "ß", WM_KEYDOWN, 0xDB},
+        {Qt::Key_section, Qt::ShiftModifier, "§", WM_KEYDOWN, '3'},
+        {Qt::Key_Dead_Circumflex, Qt::NoModifier, "", WM_KEYDOWN, 0xDC},
+        {Qt::Key_Dead_Acute, Qt::NoModifier, "", WM_KEYDOWN, 0xDD},
+        // Keys of other layouts, and keys no layout names.
+        {Qt::Key_Eacute, Qt::NoModifier, "é", WM_KEYDOWN, 'E'},
+        {Qt::Key_Dead_Ogonek, Qt::NoModifier, "", WM_KEYDOWN, 0xDF},
+        {0x20AC, Qt::NoModifier, "€", WM_KEYDOWN, 0xDF},
+        {Qt::Key_unknown, Qt::NoModifier, "", WM_KEYDOWN, 0xFF},
+        {Qt::Key_Hyper_L, Qt::NoModifier, "", WM_KEYDOWN, 0xFF},
+        // Help, media and browser keys.
+        {Qt::Key_Help, Qt::NoModifier, "", WM_KEYDOWN, 0x2F},
+        {Qt::Key_VolumeUp, Qt::NoModifier, "", WM_KEYDOWN, 0xAF},
+        {Qt::Key_MediaTogglePlayPause, Qt::NoModifier, "", WM_KEYDOWN, 0xB3},
+        {Qt::Key_Back, Qt::NoModifier, "", WM_KEYDOWN, 0xA6},
+        // Alt makes system keys, unless Ctrl is held too (as with AltGr).
         {Qt::Key_S, Qt::AltModifier, "s", WM_SYSKEYDOWN, 'S'},
         {Qt::Key_Alt, Qt::AltModifier, "", WM_SYSKEYDOWN, VK_MENU},
         {Qt::Key_F10, Qt::NoModifier, "", WM_SYSKEYDOWN, VK_F10},
+        {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", WM_KEYDOWN, 'Q'},
+        // A sign on a letter or digit key has that key's code: AltGr+Q, Shift+2, French digits.
+        {Qt::Key_At, Qt::NoModifier, "@", WM_KEYDOWN, 'Q', 0x10 + 8},
+        {Qt::Key_At, Qt::ShiftModifier, "@", WM_KEYDOWN, '2', 0x03 + 8},
+        {Qt::Key_Ampersand, Qt::NoModifier, "&", WM_KEYDOWN, '1', 0x02 + 8},
+        {Qt::Key_Eacute, Qt::NoModifier, "é", WM_KEYDOWN, '2', 0x03 + 8},
     };
     HWND window = shown();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.virtualKey);
+        SCOPED_TRACE(testing::Message() << "Qt key 0x" << std::hex << c.qtKey);
         received.clear();
-        key(window, QEvent::KeyPress, c.qtKey, c.modifiers, c.text);
+        key(window, QEvent::KeyPress, c.qtKey, c.modifiers, c.text, c.x11KeyCode);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].message, c.message);
         EXPECT_EQ(received[0].wParam, c.virtualKey);
-        key(window, QEvent::KeyRelease, c.qtKey, c.modifiers, c.text);
+        key(window, QEvent::KeyRelease, c.qtKey, c.modifiers, c.text, c.x11KeyCode);
         ASSERT_EQ(received.size(), 2u);
         EXPECT_EQ(received[1].message, c.message == WM_KEYDOWN ? UINT(WM_KEYUP) : UINT(WM_SYSKEYUP));
+        EXPECT_EQ(received[1].wParam, c.virtualKey);
     }
+}
+
+TEST_F(Input, AltGrIsCtrlAndTheRightAltAsOrdinaryKeys) {
+    HWND window = shown();
+    key(window, QEvent::KeyPress, Qt::Key_AltGr, Qt::GroupSwitchModifier);
+    key(window, QEvent::KeyRelease, Qt::Key_AltGr, Qt::NoModifier);
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const Received &r : received) got.emplace_back(r.message, r.wParam);
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{
+                       {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, VK_MENU}, {WM_KEYUP, VK_CONTROL}, {WM_KEYUP, VK_MENU}}));
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_TRUE(received[1].lParam & (LPARAM(1) << 24)) << "the right Alt is an extended key";
 }
 
 TEST_F(Input, MousePresenceCanBeDeniedForTestsAndResetRestoresIt) {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -212,11 +213,14 @@ DialogRecord *dialogRecord(HWND dialog) {
 }
 
 // The dialog manager's part: Enter, Esc and the close request become commands
-// for the dialog procedure; only EndDialog closes the window.
+// for the dialog procedure; only EndDialog closes the window. A window
+// manager that gives the box buttons its template has none of (minimise,
+// maximise without WS_SYSMENU and the boxes' styles) finds them doing
+// nothing: the box returns to its normal state.
 class DialogWindow : public QDialog {
 public:
-    DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags)
-        : QDialog(parent, flags), record_(record) {}
+    DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags, DWORD style)
+        : QDialog(parent, flags), record_(record), style_(style) {}
 
     void end() { QDialog::done(0); }
 
@@ -249,9 +253,20 @@ protected:
     void reject() override {
         if (!record_.ended) record_.command(IDCANCEL, nullptr);
     }
+    void changeEvent(QEvent *event) override {
+        QDialog::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange) return;
+        const bool system = style_ & WS_SYSMENU;
+        Qt::WindowStates refused = Qt::WindowFullScreen;
+        if (!system || !(style_ & WS_MINIMIZEBOX)) refused |= Qt::WindowMinimized;
+        if (!system || !(style_ & WS_MAXIMIZEBOX)) refused |= Qt::WindowMaximized;
+        if (windowState() & refused)
+            QTimer::singleShot(0, this, [this, refused] { setWindowState(windowState() & ~refused); });
+    }
 
 private:
     DialogRecord &record_;
+    DWORD style_;
 };
 
 void DialogRecord::command(WORD id, HWND control) {
@@ -346,12 +361,24 @@ QWidget *makeControl(const DialogControl &control, QWidget *parent, ControlRecor
     return label;
 }
 
-void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *owner) {
+// Where Windows puts a dialog: its template's position counts from the
+// corner of the owner's client area (from the screen's without an owner).
+QPoint dialogPosition(QPoint position, HWND owner) {
+    QWidget *client = clientWidget(owner);
+    return client ? client->mapToGlobal(position) : position;
+}
+
+void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerWindow) {
+    QWidget *owner = topLevelWidget(ownerWindow);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
     if ((dialog.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
     else flags |= Qt::FramelessWindowHint;
-    if (dialog.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    record.window = std::make_unique<DialogWindow>(record, owner, flags);
+    if (dialog.style & WS_SYSMENU) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (dialog.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (dialog.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    record.window = std::make_unique<DialogWindow>(record, owner, flags, dialog.style);
     DialogWindow &window = *record.window;
     window.setAttribute(Qt::WA_QuitOnClose, false);
     window.setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
@@ -370,7 +397,7 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, QWidget *ow
     QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
     window.setFixedSize(frame.size());
     if (!(dialog.style & DS_CENTER)) {
-        const QPoint at = owner ? owner->mapToGlobal(frame.topLeft()) : frame.topLeft();
+        const QPoint at = dialogPosition(frame.topLeft(), ownerWindow);
         window.move(placeOnScreen(frame.size(), owner, &at).topLeft());
     }
 
@@ -448,7 +475,7 @@ INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC 
 
     DialogRecord record;
     record.procedure = procedure;
-    buildDialog(record, dialog, topLevelWidget(owner));
+    buildDialog(record, dialog, owner);
     liveDialogs().insert(&record);
     HWND handle = record.handle();
 

@@ -18,7 +18,8 @@ class QWidget;
 namespace winapi {
 
 // ---- Application (system.cpp) ---------------------------------------------
-// Creates the QApplication when there is none yet (tests, the entry point).
+// Creates the QApplication when there is none yet (tests, the entry point);
+// Qt is given the program name of argv only, never the arguments.
 void ensureApplication(int *argc = nullptr, char **argv = nullptr);
 // The one module handle there is.
 HINSTANCE moduleInstance();
@@ -125,6 +126,9 @@ std::optional<DialogTemplate> loadDialogTemplate(LPCSTR name);
 // The top-level Qt widget of a window, owner of its modal boxes; null when
 // the handle is not a live window.
 QWidget *topLevelWidget(HWND window);
+// The widget of the window's client area (dialogs are placed from its
+// corner); null when the handle is not a live window.
+QWidget *clientWidget(HWND window);
 
 // ---- Modal boxes (dialogs.cpp), for testing::reset -------------------------------
 void resetModalState();

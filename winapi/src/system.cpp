@@ -7,21 +7,20 @@
 namespace winapi {
 
 namespace {
-// Qt keeps pointers to argc and argv for the application's whole life.
-int fallbackArgc = 1;
+// Qt sees the program's name only: the command line belongs to the program,
+// and Qt's own options (-reverse, -geometry, -style, ...) would change its
+// window. Qt keeps pointers to both for the application's whole life.
+int qtArgc = 1;
 char fallbackName[] = "ruvo";
-char *fallbackArgv[] = {fallbackName, nullptr};
+char *qtArgv[] = {fallbackName, nullptr};
 }  // namespace
 
 void ensureApplication(int *argc, char **argv) {
     if (QCoreApplication::instance()) return;
-    if (!argc || !argv) {
-        argc = &fallbackArgc;
-        argv = fallbackArgv;
-    }
+    if (argc && *argc > 0 && argv && argv[0]) qtArgv[0] = argv[0];
     // Never destroyed: it must outlive every static that holds Qt objects,
     // and the process ends right after WinMain anyway.
-    new QApplication(*argc, argv);
+    new QApplication(qtArgc, qtArgv);
     // Windows end through DestroyWindow and the program's own message loop.
     QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -70,13 +70,80 @@ void wakeMessageLoop() {
     if (registry().waiting) registry().waiting->quit();
 }
 
-// What a 300 x 300 window of the classic Windows look keeps around its client
-// area: a 4-pixel sizing frame and a 19-pixel caption. The offscreen platform
-// draws no frame, so this is what it pretends; a real window system tells its
-// own sizes once the window is shown.
-const QMargins kAssumedFrame(4, 23, 4, 4);
+// Every window without WS_POPUP or WS_CHILD has a caption on Windows.
+DWORD effectiveStyle(DWORD style) {
+    if (!(style & (WS_POPUP | WS_CHILD))) style |= WS_CAPTION;
+    return style;
+}
 
-bool windowSystemReportsFrame() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+// What Windows keeps around the client area of a window of the style: the
+// raised edge of a sizing or dialog frame, the sizing border, the thin line
+// of WS_BORDER or a dialog frame, the caption and the menu bar, all from the
+// system metrics.
+QMargins windowsFrame(DWORD style, bool hasMenu) {
+    auto edge = [style](int frame, int dialogFrame, int border) {
+        int width = 0;
+        if (style & (WS_THICKFRAME | WS_DLGFRAME)) width += GetSystemMetrics(dialogFrame) - GetSystemMetrics(border);
+        if (style & WS_THICKFRAME) width += GetSystemMetrics(frame) - GetSystemMetrics(dialogFrame);
+        if (style & (WS_BORDER | WS_DLGFRAME)) width += GetSystemMetrics(border);
+        return width;
+    };
+    const int x = edge(SM_CXFRAME, SM_CXDLGFRAME, SM_CXBORDER);
+    const int y = edge(SM_CYFRAME, SM_CYDLGFRAME, SM_CYBORDER);
+    int top = y;
+    if ((style & WS_CAPTION) == WS_CAPTION) top += GetSystemMetrics(SM_CYCAPTION);
+    if (hasMenu && !(style & WS_CHILD)) top += GetSystemMetrics(SM_CYMENU);
+    return QMargins(x, top, x, y);
+}
+
+int menuBarHeight(const Window &window, int width) {
+    if (!window.menuBar) return 0;
+    const int height = window.menuBar->heightForWidth(width);
+    return height > 0 ? height : window.menuBar->sizeHint().height();
+}
+
+// Sizes the top-level so that its client widget has the client size: the
+// menu bar of the platform's style above it, the window system's
+// decoration around it.
+void fitFrameToClient(Window &window) {
+    const QSize client = window.clientSize;
+    if (window.menuBar) window.menuBar->ensurePolished();
+    const QSize frame(client.width(), client.height() + menuBarHeight(window, client.width()));
+    if (window.frame->size() != frame) window.frame->resize(frame);
+    layoutFrame(window);
+}
+
+void sendSize(HWND handle) {
+    Window *w = findWindow(handle);
+    if (!w) return;
+    w->sizeSent = true;
+    w->sizeOwed = false;
+    const WPARAM type = w->minimized                             ? SIZE_MINIMIZED
+                        : w->frame && w->frame->isMaximized() ? SIZE_MAXIMIZED
+                                                              : SIZE_RESTORED;
+    callWindowProc(handle, WM_SIZE, type, MAKELPARAM(w->clientSize.width(), w->clientSize.height()));
+}
+
+// Erases the update region at once where erasing was asked, as Windows does
+// when a window shows; it stays marked for erasing when the procedure
+// declines (WM_ERASEBKGND answered 0).
+void eraseNow(HWND handle) {
+    Window *w = findWindow(handle);
+    if (!w || !w->visible || w->minimized || !w->erase || w->update.isEmpty()) return;
+    HDC dc = createWindowDC(handle, w->update);
+    const LRESULT erased = callWindowProc(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    releaseWindowDC(dc);
+    if ((w = findWindow(handle)) && erased) w->erase = false;
+}
+
+// The end of a show or a restore: the background first, then the size the
+// program has not been told yet.
+void finishShowing(HWND handle) {
+    Window *w = findWindow(handle);
+    if (!w || !w->visible || w->minimized) return;
+    eraseNow(handle);
+    if ((w = findWindow(handle)) && (w->sizeOwed || !w->sizeSent)) sendSize(handle);
+}
 
 const WindowClass *findClass(LPCSTR name) {
     Registry &r = registry();
@@ -152,6 +219,11 @@ QWidget *topLevelWidget(HWND window) {
     return w ? w->frame.data() : nullptr;
 }
 
+QWidget *clientWidget(HWND window) {
+    Window *w = findWindow(window);
+    return w ? w->client : nullptr;
+}
+
 void layoutFrame(Window &window) {
     if (!window.frame) return;
     const int width = window.frame->width();
@@ -166,11 +238,10 @@ void layoutFrame(Window &window) {
 
 void clientGeometryChanged(HWND handle) {
     Window *w = findWindow(handle);
-    if (!w || !w->client || w->destroying) return;
+    if (!w || !w->client || w->destroying || w->minimized) return;
     const qreal ratio = pixelRatio(*w);
     const QSize size = w->client->size();
     const QSize old = w->clientSize;
-    if (w->sizeSent && size == old && ratio == w->scale) return;
     if (size != old || ratio != w->scale) {
         // A new density (another screen) keeps nothing of the old image.
         const bool rescaled = ratio != w->scale;
@@ -193,10 +264,33 @@ void clientGeometryChanged(HWND handle) {
         QRegion fresh(0, 0, size.width(), size.height());
         if (!whole) fresh -= QRegion(0, 0, old.width(), old.height());
         invalidateRegion(*w, fresh, true);
+        if (size != old) w->sizeOwed = true;
     }
-    if (w->sizeSent && size == old) return;
-    w->sizeSent = true;
-    callWindowProc(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width(), size.height()));
+    // The first WM_SIZE waits for the window to show; during a show or a
+    // restore it follows the erase.
+    if ((w->sizeOwed || !w->sizeSent) && (w->sizeSent || w->visible) && !w->showing) sendSize(handle);
+}
+
+void windowStateChanged(HWND handle) {
+    Window *w = findWindow(handle);
+    if (!w || !w->frame || w->destroying) return;
+    const bool minimized = w->frame->isMinimized();
+    if (minimized == w->minimized) return;
+    w->minimized = minimized;
+    if (minimized) {
+        // Nothing of the client area is left to paint.
+        w->clientSize = QSize(0, 0);
+        w->image = QImage();
+        w->update = QRegion();
+        w->erase = false;
+        sendSize(handle);
+        return;
+    }
+    const bool wasShowing = w->showing;
+    w->showing = true;
+    clientGeometryChanged(handle);
+    if ((w = findWindow(handle))) w->showing = wasShowing;
+    if (!wasShowing) finishShowing(handle);
 }
 
 FrameWidget::FrameWidget(HWND window) : QWidget(nullptr), handle(window) {
@@ -218,31 +312,16 @@ void FrameWidget::resizeEvent(QResizeEvent *event) {
 }
 
 bool FrameWidget::event(QEvent *event) {
-    bool result = QWidget::event(event);
+    const bool result = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ScreenChangeInternal:
         // A screen of another density needs the image at its resolution
-        // (once the window is made: WM_CREATE comes before any WM_SIZE).
+        // (once the window has shown: WM_CREATE comes before any WM_SIZE).
         if (Window *w = findWindow(handle); w && w->sizeSent) clientGeometryChanged(handle);
         break;
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowStateChange: {
-        // Once the window system tells its frame, keep the outer size the program asked for.
-        Window *w = findWindow(handle);
-        if (!w || !windowSystemReportsFrame() || !isVisible() || isMinimized() || isMaximized() || isFullScreen())
-            break;
-        const QRect outer = frameGeometry(), inner = geometry();
-        const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                               outer.bottom() - inner.bottom());
-        if (margins == w->frameMargins) break;
-        w->frameMargins = margins;
-        const QSize logical(w->outerSize.width() - margins.left() - margins.right(),
-                            w->outerSize.height() - margins.top() - margins.bottom());
-        if (logical.isValid() && logical != size()) resize(logical);
+    case QEvent::WindowStateChange:
+        windowStateChanged(handle);
         break;
-    }
     default:
         break;
     }
@@ -294,13 +373,14 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *windowClass) {
     return atom;
 }
 
-/* Creates a top-level window of a registered class: WM_CREATE (lParam 0)
- * before it returns, then WM_SIZE with the client size. The size includes
- * frame, caption and menu bar; a window system that tells its frame gets the
- * outer size asked for once the window shows. NULL when the class is unknown
- * or WM_CREATE answers -1. */
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                            int height, HWND, HMENU, HINSTANCE, LPVOID) {
+/* Creates a top-level window of a registered class: WM_CREATE (lParam the
+ * CREATESTRUCTA) before it returns. The size includes frame, caption and menu
+ * bar by the Windows metrics (an overlapped window has a caption and at least
+ * the minimum tracking size); the window system's decoration comes on top.
+ * The first WM_SIZE comes when the window first shows. NULL when the class is
+ * unknown or WM_CREATE answers -1. */
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     ensureApplication();
     const WindowClass *c = findClass(className);
     if (!c) return nullptr;
@@ -316,7 +396,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     w.classStyle = c->style;
     w.procedure = c->procedure;
     w.background = c->background;
-    w.style = style & ~WS_VISIBLE;
+    w.style = effectiveStyle(style) & ~WS_VISIBLE;
     r.windows.emplace(handle, std::move(owned));
 
     w.frame = new FrameWidget(handle);
@@ -324,7 +404,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     if (IconObject *icon = iconObject(c->icon)) w.frame->setWindowIcon(icon->icon());
     if (c->hasMenu) {
         auto *bar = new QMenuBar(w.frame);
-        bar->setNativeMenuBar(false);  // part of the window, as the outer size assumes
+        bar->setNativeMenuBar(false);  // part of the window, above the client area
         w.menu = createMenuBar(handle, c->menuIsNumber ? MAKEINTRESOURCEA(c->menuNumber) : c->menuName.c_str(), bar);
         if (w.menu)
             w.menuBar = bar;
@@ -338,16 +418,16 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
         width = 640;
         height = 480;
     }
-    w.outerSize = QSize(std::max(width, 0), std::max(height, 0));
-    w.frameMargins = kAssumedFrame;
-    const QSize logical(std::max(0, width - kAssumedFrame.left() - kAssumedFrame.right()),
-                        std::max(0, height - kAssumedFrame.top() - kAssumedFrame.bottom()));
-    w.frame->resize(logical);
+    if (!(w.style & (WS_POPUP | WS_CHILD))) {
+        width = std::max(width, GetSystemMetrics(SM_CXMINTRACK));
+        height = std::max(height, GetSystemMetrics(SM_CYMINTRACK));
+    }
+    const QMargins frame = windowsFrame(w.style, w.menuBar != nullptr);
+    w.clientSize = QSize(std::max(0, width - frame.left() - frame.right()),
+                         std::max(0, height - frame.top() - frame.bottom()));
+    fitFrameToClient(w);
     if (x != CW_USEDEFAULT) w.frame->move(x, y);
-    layoutFrame(w);
-
-    // The client size is known in WM_CREATE; WM_SIZE follows it.
-    w.clientSize = w.client->size();
+    w.clientSize = w.client->size();  // what the widget took of it (Qt bounds a widget's size)
     w.scale = pixelRatio(w);
     w.image = QImage(toDevice(w.clientSize, w.scale), QImage::Format_RGB32);
     COLORREF color;
@@ -355,27 +435,35 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
                                            : QColor(Qt::white));
     invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
 
-    if (callWindowProc(handle, WM_CREATE, 0, 0) == -1) {
+    CREATESTRUCTA create{param,       instance,   menu,      parent, height, width, y, x, LONG(style),
+                         windowName, className, exStyle};
+    if (callWindowProc(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         return nullptr;
     }
     if (!findWindow(handle)) return nullptr;
-    clientGeometryChanged(handle);
     if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
     return findWindow(handle) ? handle : nullptr;
 }
 
-/* Shows (normal, minimised, maximised) or hides the window; whether it was visible before. */
+/* Shows (normal, minimised, maximised) or hides the window; whether it was
+ * visible before. Showing erases what waits for it at once; the first show
+ * sends the first WM_SIZE, minimising WM_SIZE with SIZE_MINIMIZED and 0 x 0,
+ * restoring the size again. */
 BOOL WINAPI ShowWindow(HWND window, int command) {
     Window *w = findWindow(window);
     if (!w || !w->frame) return FALSE;
     const BOOL wasVisible = w->visible;
-    switch (command) {
-    case SW_HIDE:
+    if (command == SW_HIDE) {
         w->visible = false;
         w->style &= ~WS_VISIBLE;
         w->frame->hide();
         return wasVisible;
+    }
+    // Keep the client size the window was created with, whatever the menu bar's height once polished.
+    if (!w->sizeSent && !w->minimized) fitFrameToClient(*w);
+    w->showing = true;
+    switch (command) {
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
@@ -393,12 +481,16 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         w->frame->show();
         break;
     }
-    if ((w = findWindow(window))) {
-        w->visible = true;
-        w->style |= WS_VISIBLE;
-        if (w->client && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE)
-            w->client->setFocus();
-    }
+    if (!(w = findWindow(window))) return wasVisible;
+    w->visible = true;
+    w->style |= WS_VISIBLE;
+    windowStateChanged(window);  // where Qt told no state change
+    clientGeometryChanged(window);
+    if (!(w = findWindow(window))) return wasVisible;
+    w->showing = false;
+    if (w->client && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE)
+        w->client->setFocus();
+    finishShowing(window);
     return wasVisible;
 }
 

@@ -38,10 +38,11 @@ struct Window {
     QMenuBar *menuBar = nullptr;
     HMENU menu = nullptr;
 
-    QSize outerSize;           // frame, caption and menu included, as created
-    QMargins frameMargins;     // the window system's frame, as last seen
-    QSize clientSize;          // logical pixels, as last told by WM_SIZE
-    bool sizeSent = false;
+    QSize clientSize;          // logical pixels; 0 x 0 while minimised
+    bool sizeSent = false;     // the first WM_SIZE, which waits for the first show
+    bool sizeOwed = false;     // a changed size waits to be told once the erasing is done
+    bool showing = false;      // inside ShowWindow or a restore: WM_SIZE follows the erase
+    bool minimized = false;
     bool visible = false;      // shown by ShowWindow and not hidden since
     bool destroying = false;
 
@@ -75,8 +76,12 @@ inline QSize toDevice(const QSize &size, qreal scale) {
     return QSize(toDevice(size.width(), scale), toDevice(size.height(), scale));
 }
 // Re-reads the client widget's size: a changed size resizes the retained
-// image, invalidates as the class styles ask, and sends WM_SIZE.
+// image, invalidates as the class styles ask, and sends WM_SIZE (the first
+// one only once the window shows).
 void clientGeometryChanged(HWND window);
+// Follows the top-level's minimised state: WM_SIZE with SIZE_MINIMIZED and a
+// 0 x 0 client, and on restoring the erase and the size again.
+void windowStateChanged(HWND window);
 // Puts the menu bar and the client widget in place inside the top-level.
 void layoutFrame(Window &window);
 // Sends WM_QUERYENDSESSION to every window; false at the first that refuses.
