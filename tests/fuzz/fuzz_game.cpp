@@ -3,11 +3,11 @@
 // starts as the game starts it, which loads that position: one window serves
 // every input while it stays open, brought back to the state and size of a
 // freshly opened one; a new one is created only after an input closed it.
-// The rest is a
-// sequence of events sent into the window procedure: presses, moves with and
-// without the button, releases, timer ticks, key presses, resizes and the
-// commands of the menus, each event with the answers to the message boxes and
-// dialogs it may bring up. Nothing may crash, hang or upset a sanitizer.
+// The rest is a sequence of events sent into the window procedure: presses,
+// moves with and without the button, releases, timer ticks, key presses,
+// resizes and the commands of the menus, each event with the answers to the
+// message boxes and dialogs it may bring up. Nothing may crash, hang or upset
+// a sanitizer.
 #include <windows.h>
 
 #include <stdint.h>
