@@ -58,14 +58,27 @@ void solutionCommand(HWND window, int which) {
 
 void playMoves(HWND window, const MoveCode *moves, int size) { startPlayback(window, moves, size, 0); }
 
-// How far the current block is pulled at this tick, from the cell it started in.
+// Keeps an offset under one cell, as the drag step expects.
+static int underCell(int offset, int cell) {
+    if (cell <= 0) return 0;
+    if (offset >= cell) return cell - 1;
+    if (offset <= -cell) return 1 - cell;
+    return offset;
+}
+
+// How far the current block is pulled at this tick, from the cell it started
+// in. When the cell shrinks in the middle of a move, a block that has already
+// jumped can stand a whole cell or more from where this tick pulls it (with
+// cells of 1 pixel the pull rounds to 0): the pull is then cut to just under
+// a cell, which moves it no further than the drag step allows.
 static void moveOffset(MoveCode code, int *dx, int *dy) {
     const Piece &held = *dragState.heldPiece;
     const BoardGeometry &g = boardGeometry;
     const int h = ((code >> 4) & 3) - 1;
     const int v = (code >> 6) - 1;
-    *dx = (h * demoState.tick * g.cellWidth) / 10 + (demoState.startX - held.x) * g.cellWidth;
-    *dy = (v * demoState.tick * g.cellHeight) / 10 + (demoState.startY - held.y) * g.cellHeight;
+    *dx = underCell((h * demoState.tick * g.cellWidth) / 10 + (demoState.startX - held.x) * g.cellWidth, g.cellWidth);
+    *dy = underCell((v * demoState.tick * g.cellHeight) / 10 + (demoState.startY - held.y) * g.cellHeight,
+                    g.cellHeight);
 }
 
 LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

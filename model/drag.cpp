@@ -16,6 +16,16 @@ static void invalidateBlock(HWND window, const Piece &piece, int a, int b) {
 
 static int magnitude(int value) { return value < 0 ? -value : value; }
 
+// One cell in the offset's direction once it passes half a cell (strictly),
+// else none; a cell size of 0 (a window too small for the board) never
+// jumps. Only one cell was checked for room, so an offset of a whole cell or
+// more (the cell shrank in the middle of a move) still moves one cell: the
+// caller's catch-up brings the chain the rest of the way.
+static int cellsPast(int offset, int cell) {
+    if (cell <= 0 || magnitude(2 * offset) <= cell) return 0;
+    return offset > 0 ? 1 : -1;
+}
+
 int Piece::dragBy(HWND window, int dx, int dy) {
     if (dx != 0 && !canSlide(dx, 0)) dx = 0;
     if (dy != 0 && !canSlide(0, dy)) dy = 0;
@@ -47,13 +57,11 @@ int Piece::dragBy(HWND window, int dx, int dy) {
 
     int jumped = 0;
     const int cw = boardGeometry.cellWidth, ch = boardGeometry.cellHeight;
-    // A cell size of 0 (a window too small for the board) never jumps.
-    if ((cw > 0 && magnitude(2 * dx) > cw) || (ch > 0 && magnitude(2 * dy) > ch)) {
+    const int cellsX = cellsPast(dx, cw), cellsY = cellsPast(dy, ch);
+    if (cellsX || cellsY) {
         setModified(window, 1);
-        // Past half a cell: the chain moves one cell and keeps the remainder,
-        // so it stays drawn where it already is.
-        const int cellsX = cw ? (2 * dx) / cw : 0;
-        const int cellsY = ch ? (2 * dy) / ch : 0;
+        // The chain moves one cell and keeps the remainder, so it stays drawn
+        // where it already is.
         for (Piece &piece : Board) {
             if (!piece.moving) continue;
             piece.x = static_cast<short>(piece.x + cellsX);

@@ -28,7 +28,8 @@ struct Piece {
     // would push; clears nothing.
     void markChain(int dx, int dy);
 
-    // Pulls the block by a pixel offset from its resting cell (less than one
-    // cell on each axis); returns 1 if the chain jumped one cell.
+    // Pulls the block by a pixel offset from its resting cell (callers keep
+    // it under one cell on each axis; a larger one still moves the chain one
+    // cell at most); returns 1 if the chain jumped one cell.
     int dragBy(HWND window, int dx, int dy);
 };

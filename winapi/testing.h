@@ -140,5 +140,8 @@ HelpViewerInfo helpViewer(HWND window);
 // posted messages and scripts, and restores the mouse; for a clean start
 // between tests.
 void reset();
+// The same but keeps every window and class: for reusing one window across
+// runs (timers, scripts, dialogs and the mouse are reset).
+void resetKeepingWindows();
 
 }  // namespace winapi::testing

@@ -1,10 +1,13 @@
 // libFuzzer target: the game's main window, offscreen, driven by arbitrary
-// input. The first 40 bytes are stored as the saved position and the window is
-// created as the game creates it, which loads that position. The rest is a
-// sequence of events sent into the window procedure: presses, moves with and
-// without the button, releases, timer ticks, key presses, resizes and the
-// commands of the menus, each event with the answers to the message boxes and
-// dialogs it may bring up. Nothing may crash, hang or upset a sanitizer.
+// input. The first 40 bytes are stored as the saved position and the window
+// starts as the game starts it, which loads that position: one window serves
+// every input while it stays open, brought back to the state and size of a
+// freshly opened one; a new one is created only after an input closed it.
+// The rest is a sequence of events sent into the window procedure: presses,
+// moves with and without the button, releases, timer ticks, key presses,
+// resizes and the commands of the menus, each event with the answers to the
+// message boxes and dialogs it may bring up. Nothing may crash, hang or upset
+// a sanitizer.
 #include <windows.h>
 
 #include <stdint.h>
@@ -170,6 +173,40 @@ void removeConfigFolder() {
     std::filesystem::remove_all(configFolder, ignored);
 }
 
+// The window of the previous input, and the client size the game opens with.
+HWND reusedWindow = nullptr;
+int startWidth = 0;
+int startHeight = 0;
+
+// The window as the game has it right after opening, the saved position loaded.
+HWND startWindow() {
+    winapi::testing::clearScript();
+    resetProgram();
+    if (reusedWindow && winapi::testing::windowExists(reusedWindow)) {
+        // What a new window would do: its size (WM_SIZE comes only with a
+        // change, so it is sent here), then WM_CREATE's part that an open
+        // window has not yet done: Save greyed, the position loaded.
+        winapi::testing::resetKeepingWindows();
+        winapi::testing::setClientSize(reusedWindow, startWidth, startHeight);
+        SendMessageA(reusedWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(startWidth, startHeight));
+        setModified(reusedWindow, 0);
+        SendMessageA(reusedWindow, WM_COMMAND, IDM_LOAD, 0);
+    } else {
+        winapi::testing::reset();
+        reusedWindow = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
+        if (!reusedWindow) abort();
+        RECT client;
+        GetClientRect(reusedWindow, &client);
+        startWidth = client.right;
+        startHeight = client.bottom;
+    }
+    UpdateWindow(reusedWindow);
+    winapi::testing::clearInvalidatedRects(reusedWindow);
+    clientWidth = startWidth;
+    clientHeight = startHeight;
+    return reusedWindow;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -198,28 +235,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    winapi::testing::reset();
-    resetProgram();
-
     Input in(data, size);
     painted = 0;
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
     RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
 
-    HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
-    if (!window) abort();
-    RECT client;
-    GetClientRect(window, &client);
-    clientWidth = client.right;
-    clientHeight = client.bottom;
-    UpdateWindow(window);
-
+    HWND window = startWindow();
     while (!in.done() && sendEvent(window, in)) {
     }
-
     winapi::testing::clearScript();
-    if (winapi::testing::windowExists(window)) DestroyWindow(window);
-    winapi::testing::reset();
     return 0;
 }

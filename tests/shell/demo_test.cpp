@@ -98,6 +98,56 @@ TEST_F(Demo, TinyCellsUseTheMovesUpWithoutMovingABlock) {
     EXPECT_EQ(modified, 0);
 }
 
+// Every block lies on the board and no two share a cell.
+::testing::AssertionResult soundBoard() {
+    int covered[boardRows][boardColumns] = {};
+    for (int i = 0; i < pieceCount; ++i) {
+        const Piece &p = Board[i];
+        if (p.x < 0 || p.y < 0 || p.x + p.width > boardColumns || p.y + p.height > boardRows)
+            return ::testing::AssertionFailure() << "block " << i << " off the board at " << p.x << "," << p.y;
+        for (int r = p.y; r < p.y + p.height; ++r)
+            for (int c = p.x; c < p.x + p.width; ++c)
+                if (covered[r][c]++) return ::testing::AssertionFailure() << "two blocks in cell " << c << "," << r;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Demo, ACellShrinkingToOnePixelAfterTheJumpEndsTheMove) {
+    command(IDM_SOLUTION1);  // starts with block 2 left
+    for (int i = 0; i < 7; ++i) tick();
+    ASSERT_EQ(Board[2].x, 0) << "jumped at the sixth tick";
+    winapi::testing::setClientSize(window, 292, 7);
+    ASSERT_EQ(boardGeometry.cellWidth, 1);
+    tick();
+    tick();
+    EXPECT_EQ(demoState.moveIndex, 1) << "the move ended";
+    EXPECT_EQ(Board[2].x, 0) << "block 2 stays in the cell it jumped to";
+    EXPECT_TRUE(soundBoard());
+    EXPECT_EQ(playToEnd(100000), 83 * 9);
+}
+
+TEST_F(Demo, ResizesBetweenTicksKeepTheBoardSound) {
+    // Heights that give cells of 48, 1, 0, 2, 3, 5, 9 and 20 pixels.
+    const int heights[] = {254, 7, 4, 10, 15, 25, 45, 100};
+    for (UINT id : {IDM_SOLUTION1, IDM_SOLUTION2}) {
+        for (int stride = 1; stride <= 7; stride += 3) {
+            SCOPED_TRACE(testing::Message() << "command " << id << ", resize every " << stride << " ticks");
+            if (modified) scriptMessageBox(IDNO);
+            command(id);
+            int ticks = 0;
+            for (; demoState.running && ticks < 104 * 9; ++ticks) {
+                if (ticks % stride == 0)
+                    winapi::testing::setClientSize(window, 292, heights[(ticks / stride) % std::size(heights)]);
+                tick();
+                ASSERT_TRUE(soundBoard()) << "tick " << ticks;
+            }
+            EXPECT_EQ(demoState.running, 0);
+            EXPECT_EQ(ticks, (id == IDM_SOLUTION1 ? 84 : 104) * 9);
+            winapi::testing::clearScript();
+        }
+    }
+}
+
 TEST_F(Demo, AKeyStopsThePlaybackAndSolutionRestarts) {
     command(IDM_SOLUTION1);
     for (int i = 0; i < 40; ++i) tick();

@@ -70,6 +70,11 @@ TEST_F(Drag, SingleCallsFromSetup1) {
         {"key piece left, up refused", 6, -30, -5, 1, 18, 0, {6, 5, 1, 2}, "03344|1566.|2566.|78899"},
         {"block 1 up refused, left stays", 1, -20, -20, 0, -20, 0, {1}, "03344|.1566|.2566|78899"},
         {"block 7 up into the free cell", 7, 0, -25, 1, 0, 23, {7}, "03344|.1566|72566|.8899"},
+        // A cell that shrank in the middle of a move leaves offsets of a cell
+        // or more: the room was checked for one cell, so one cell is all.
+        {"block 1 a whole cell left", 1, -48, 0, 1, 0, 0, {1}, "03344|1.566|.2566|78899"},
+        {"block 1 two cells left, room for one", 1, -96, 0, 1, -48, 0, {1}, "03344|1.566|.2566|78899"},
+        {"key piece two cells left", 6, -100, 0, 1, -52, 0, {6, 5, 1, 2}, "03344|1566.|2566.|78899"},
     };
     for (const DragCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +142,20 @@ TEST_F(Drag, NoJumpWithoutACell) {
     boardGeometry.cellWidth = boardGeometry.cellHeight = 0;
     EXPECT_EQ(Board[1].dragBy(window, -1, 0), 0);
     EXPECT_TRUE(boardEquals(setup1));
+}
+
+TEST_F(Drag, OnePixelCellsJumpOneCellAtATime) {
+    boardGeometry = BoardGeometry{1, 1, 0, 0, 0, 0};
+    // Block 1 pulled a whole cell left moves into the free cell beside it,
+    // not two cells into the wall.
+    EXPECT_EQ(Board[1].dragBy(window, -1, 0), 1);
+    EXPECT_EQ(gridOf(), "03344|1.566|.2566|78899");
+    EXPECT_EQ(dragState.offsetX, 0);
+    // Block 7 pulled a cell up has room for one cell only.
+    EXPECT_EQ(Board[7].dragBy(window, 0, -3), 1);
+    EXPECT_EQ(gridOf(), "03344|1.566|72566|.8899");
+    EXPECT_EQ(dragState.offsetY, -2);
+    EXPECT_EQ(Board[7].dragBy(window, 0, -2), 0) << "blocks 1 and 0 stand above it";
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ void setClientSize(HWND window, int width, int height) {
 
 void reset() {
     resetWindows();
+    resetKeepingWindows();
+}
+
+void resetKeepingWindows() {
     killAllTimers();
     resetModalState();
     resetInput();
