@@ -33,16 +33,7 @@ protected:
     // Paints the drawing into a fresh window at the scale and returns the image.
     QImage paintedAt(double scale, const std::function<void(HDC)> &drawing) {
         winapi::testing::setDeviceScale(scale);
-        handler = [&drawing](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (message != WM_PAINT) return std::nullopt;
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            drawing(dc);
-            EndPaint(window, &paint);
-            return 0;
-        };
-        HWND window = shown();
-        handler = nullptr;
+        HWND window = shownDrawing(drawing);
         EXPECT_EQ(winapi::testing::clientScale(window), scale);
         QImage image = winapi::testing::clientImage(window);
         DestroyWindow(window);

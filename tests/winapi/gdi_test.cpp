@@ -12,16 +12,7 @@ namespace {
 class Gdi : public WindowTest {
 protected:
     std::vector<std::string> draw(const std::function<void(HDC)> &drawing, int width, int height) {
-        handler = [&drawing](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (message != WM_PAINT) return std::nullopt;
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            drawing(dc);
-            EndPaint(window, &paint);
-            return 0;
-        };
-        HWND window = shown();
-        handler = nullptr;
+        HWND window = shownDrawing(drawing);
         image = winapi::testing::clientImage(window);
         return rows(image, width, height);
     }

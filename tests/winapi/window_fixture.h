@@ -73,6 +73,21 @@ public:
     }
     static HWND shown() { return shown(Options{}); }
 
+    // A shown window whose WM_PAINT ran the drawing on the DC of BeginPaint.
+    static HWND shownDrawing(const std::function<void(HDC)> &drawing) {
+        handler = [&drawing](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            drawing(dc);
+            EndPaint(window, &paint);
+            return 0;
+        };
+        HWND window = shown();
+        handler = nullptr;
+        return window;
+    }
+
     static int count(UINT message) {
         int n = 0;
         for (const Received &r : received) n += r.message == message;

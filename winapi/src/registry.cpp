@@ -603,25 +603,23 @@ struct FileContent {
 // FIFO or a device in its place never blocks nor notices the reader.
 FileContent readFile(const std::string &path) {
     FileContent file;
-    if (stat(path.c_str(), &file.info) != 0) {
-        file.error = errno;
-        file.state = errno == ENOENT ? FileContent::Missing : FileContent::Failed;
-        return file;
-    }
-    if (!S_ISREG(file.info.st_mode)) {
-        file.state = FileContent::NotRegular;
-        return file;
-    }
+    // Checked before opening and again on what was opened, which may have
+    // been put in the file's place in between.
+    const auto unreadable = [&file](bool failed) {
+        if (failed) {
+            file.error = errno;
+            file.state = errno == ENOENT ? FileContent::Missing : FileContent::Failed;
+            return true;
+        }
+        if (!S_ISREG(file.info.st_mode)) {
+            file.state = FileContent::NotRegular;
+            return true;
+        }
+        return false;
+    };
+    if (unreadable(stat(path.c_str(), &file.info) != 0)) return file;
     FileDescriptor in(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0 || fstat(in.get(), &file.info) != 0) {
-        file.error = errno;
-        file.state = errno == ENOENT ? FileContent::Missing : FileContent::Failed;
-        return file;
-    }
-    if (!S_ISREG(file.info.st_mode)) {
-        file.state = FileContent::NotRegular;
-        return file;
-    }
+    if (unreadable(in.get() < 0 || fstat(in.get(), &file.info) != 0)) return file;
     file.bytes.resize(static_cast<size_t>(file.info.st_size) + 1);
     size_t done = 0;
     while (true) {
