@@ -1,6 +1,7 @@
 #include "anchor_scene.h"
 
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPen>
 #include <algorithm>
 
@@ -45,13 +46,19 @@ void AnchorScene::paint(QPainter &painter, const QRegion &area) const {
     painter.setClipRegion(area);
     const QRect bounds = area.boundingRect();
     painter.fillRect(bounds, QColor(128, 128, 128));
-    painter.setPen(QPen(Qt::black, 0));
+    // The outlines are one logical pixel wide. On a dense device (a device
+    // pixel ratio above 1) that is a pen of width 1 along the middle of the
+    // block's edge pixels, where a cosmetic pen would draw one device pixel.
+    const bool dense = painter.device()->devicePixelRatio() > 1;
+    painter.setPen(QPen(Qt::black, dense ? 1 : 0));
     painter.setBrush(Qt::white);
     for (const Block &b : blocks_) {
         const QRect r = drawn(b);
         if (!r.intersects(bounds)) continue;
         if (b.width == 2 && b.height == 2)
             painter.drawImage(r, keyPicture_);
+        else if (dense)
+            painter.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
         else
             painter.drawRect(r.adjusted(0, 0, -1, -1));  // a 1-pixel pen covers the right and bottom edge
     }

@@ -26,16 +26,22 @@
 
 namespace {
 
-// The main window as the game creates it, at the size asked for, painted.
+// The main window as the game creates it, at the size asked for (in
+// logical pixels) on a screen of the device scale asked for, painted.
 class GameWindow {
 public:
-    explicit GameWindow(ClientSize size) {
+    explicit GameWindow(ClientSize size, int scale = 1) {
         resetProgram();
+        winapi::testing::setDeviceScale(scale);
         window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
+        winapi::testing::setDeviceScale(scale, window);
+        winapi::testing::setDeviceScale(0);
         winapi::testing::setClientSize(window, size.width, size.height);
         UpdateWindow(window);
         winapi::testing::processEvents();
         GetClientRect(window, &client);
+        const QImage image = winapi::testing::clientImage(window);
+        device = {image.width(), image.height()};
     }
     ~GameWindow() {
         winapi::testing::clearScript();
@@ -45,10 +51,15 @@ public:
     GameWindow(const GameWindow &) = delete;
     GameWindow &operator=(const GameWindow &) = delete;
 
-    std::string label() const { return sizeLabel(client.right, client.bottom); }
+    std::string label() const {
+        const std::string logical = sizeLabel(client.right, client.bottom);
+        if (device.width == client.right && device.height == client.bottom) return logical;
+        return logical + " at " + sizeLabel(device.width, device.height) + " device pixels";
+    }
 
     HWND window;
     RECT client;
+    ClientSize device;  // the client image's size
 };
 
 // A drag that draws its chain at a new offset at every step, pulling the block
@@ -82,9 +93,13 @@ double coveredShare(const std::vector<RECT> &rects, const RECT &client) {
     return area / (double(client.right) * client.bottom);
 }
 
+// Arguments of the drag step and the full repaint: the client size (index
+// into clientSizes), for the drag step the blocks moving, and last the
+// device scale, the QPainter scene drawn at the same scale.
 void BM_DragStep(benchmark::State &state) {
     const ClientSize size = clientSizes[state.range(0)];
-    GameWindow game(size);
+    const int scale = int(state.range(2));
+    GameWindow game(size, scale);
     const bool alone = state.range(1) == 1;
     Drag drag(alone ? aloneBlock : keyPiece);
     for (auto _ : state) drag.step(game.window);
@@ -99,7 +114,7 @@ void BM_DragStep(benchmark::State &state) {
     }
     state.counters["repainted_share"] = share / samples;
     if (!alone) {
-        AnchorCanvas anchor(size);
+        AnchorCanvas anchor(size, scale);
         state.counters["vs_qpainter"] = timeRatio([&] { drag.step(game.window); }, [&] { anchor.dragStep(); });
     }
     state.SetLabel(game.label() + (alone ? ", one block" : ", key piece and three blocks"));
@@ -107,7 +122,8 @@ void BM_DragStep(benchmark::State &state) {
 
 void BM_FullRepaint(benchmark::State &state) {
     const ClientSize size = clientSizes[state.range(0)];
-    GameWindow game(size);
+    const int scale = int(state.range(1));
+    GameWindow game(size, scale);
     Drag drag(keyPiece);
     drag.step(game.window);  // the chain displaced, as during a drag
     auto repaint = [&] {
@@ -115,9 +131,10 @@ void BM_FullRepaint(benchmark::State &state) {
         UpdateWindow(game.window);
     };
     for (auto _ : state) repaint();
-    state.counters["per_megapixel"] = timePerMegapixel(state, game.client.right, game.client.bottom);
+    // per device megapixel: at scale 2 four device pixels to a logical one
+    state.counters["per_megapixel"] = timePerMegapixel(state, game.device.width, game.device.height);
 
-    AnchorCanvas anchor(size);
+    AnchorCanvas anchor(size, scale);
     anchor.scene.pullKeyPiece(-1);
     state.counters["vs_qpainter"] = timeRatio(repaint, [&] { anchor.repaintAll(); });
     state.SetLabel(game.label());
@@ -161,9 +178,13 @@ void BM_StartUp(benchmark::State &state) {
 
 }  // namespace
 
-// Arguments: the client size (index into clientSizes) and the blocks moving.
-BENCHMARK(BM_DragStep)->ArgsProduct({{0, 1, 2}, {1, 4}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullRepaint)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+// Arguments: the client size (index into clientSizes), for the drag step the
+// blocks moving (1 or 4), and the device scale (1 or 2).
+BENCHMARK(BM_DragStep)
+    ->ArgsProduct({{0, 1, 2}, {1, 4}, {1}})
+    ->ArgsProduct({{0, 1, 2}, {4}, {2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->ArgsProduct({{0, 1, 2}, {1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaybackTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
 

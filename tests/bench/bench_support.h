@@ -34,15 +34,19 @@ inline benchmark::Counter timePerMegapixel(const benchmark::State &state, int wi
 }
 
 // The QPainter scene drawing into an image of the client size, as a plain
-// Qt program's backing store would hold it.
+// Qt program's backing store would hold it. At a device scale above 1 the
+// image has that many device pixels per logical pixel (its device pixel
+// ratio), and the painter draws the same logical scene into it at device
+// resolution, the key picture too, as on a dense screen.
 class AnchorCanvas {
 public:
-    explicit AnchorCanvas(ClientSize size)
+    explicit AnchorCanvas(ClientSize size, int scale = 1)
         : scene(QSize(size.width, size.height), QImage(QStringLiteral(RUVO_KEY_PICTURE))),
-          image(size.width, size.height, QImage::Format_RGB32) {
+          image(size.width * scale, size.height * scale, QImage::Format_RGB32) {
+        image.setDevicePixelRatio(scale);
         repaintAll();
     }
-    void repaintAll() { paint(QRegion(image.rect())); }
+    void repaintAll() { paint(QRegion(QRect(QPoint(0, 0), scene.size()))); }
     void paint(const QRegion &area) {
         QPainter painter(&image);
         scene.paint(painter, area);

@@ -91,9 +91,13 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
         paintPending(handle);
         if (!(w = findWindow(handle))) return;
     }
-    QImage image = w->image;
-    image.setDevicePixelRatio(w->scale);
-    painter.drawImage(QPoint(0, 0), image);
+    // Shown through a view of its pixels that carries the device pixel
+    // ratio: setting the ratio on a copy of the image would copy every pixel
+    // of it at every paint event.
+    QImage &image = w->image;
+    QImage view(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(w->scale);
+    painter.drawImage(QPoint(0, 0), view);
 }
 
 }  // namespace winapi
