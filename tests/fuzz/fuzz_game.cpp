@@ -48,6 +48,8 @@ private:
 const int positionBytes = 40;
 const int maxClientWidth = 1200;
 const int maxClientHeight = 1000;
+const int smallClientWidth = 320;
+const int smallClientHeight = 280;
 
 // Painting costs about 200 ns a pixel in this build, so every input gets a
 // budget of repainted pixels: once it is spent the input ends, and a long
@@ -110,9 +112,18 @@ void scriptAbout(Input &in) {
     }
 }
 
+// A client extent from a word: most stay within about the size the game
+// opens with, where every repaint is cheap; one word in eight may reach the
+// largest size. A word under the largest extent always gives itself.
+int extent(unsigned word, int small, int largest) {
+    const unsigned value = word % unsigned(largest + 1);
+    if (value <= unsigned(small) || word / unsigned(largest + 1) % 8 == 0) return int(value);
+    return int(value % unsigned(small + 1));
+}
+
 void resize(HWND window, Input &in) {
-    clientWidth = int(in.word() % (maxClientWidth + 1));
-    clientHeight = int(in.word() % (maxClientHeight + 1));
+    clientWidth = extent(in.word(), smallClientWidth, maxClientWidth);
+    clientHeight = extent(in.word(), smallClientHeight, maxClientHeight);
     winapi::testing::setClientSize(window, clientWidth, clientHeight);
 }
 
