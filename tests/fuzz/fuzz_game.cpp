@@ -22,6 +22,7 @@
 #include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
+#include "model/solver.h"
 #include "resource.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
@@ -248,6 +249,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Input in(data, size);
     painted = 0;
+    // H and L search from whatever position the input made. The search's own
+    // bounds cost seconds in this build; most inputs search an eighth of them,
+    // still more than any position reached by play needs, and inputs whose
+    // length is a multiple of 8 the whole.
+    if (size % 8 == 0)
+        setSolverBounds(0, 0);
+    else
+        setSolverBounds(1 << 15, 50000000 / 8);
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
     RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
