@@ -55,8 +55,10 @@ const int smallClientHeight = 280;
 // Painting costs about 200 ns a pixel in this build, so every input gets a
 // budget of repainted pixels: once it is spent the input ends, and a long
 // but finite input is never taken for a hang. It is enough to play a whole
-// recorded solution at the game's first size.
+// recorded solution at the game's first size. Inputs whose length is not a
+// multiple of 8 get a quarter of it.
 const double paintBudget = 12e6;
+double budget = paintBudget;
 
 int clientWidth = 0;
 int clientHeight = 0;
@@ -70,7 +72,7 @@ bool withinBudget(HWND window) {
         if (width > 0 && height > 0) painted += double(width) * height;
     }
     winapi::testing::clearInvalidatedRects(window);
-    return painted <= paintBudget;
+    return painted <= budget;
 }
 
 // A coordinate over the client area, reaching a little beyond its edges.
@@ -253,10 +255,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // bounds cost seconds in this build; most inputs search an eighth of them,
     // still more than any position reached by play needs, and inputs whose
     // length is a multiple of 8 the whole.
-    if (size % 8 == 0)
+    const bool whole = size % 8 == 0;
+    if (whole)
         setSolverBounds(0, 0);
     else
         setSolverBounds(1 << 15, 50000000 / 8);
+    budget = whole ? paintBudget : paintBudget / 4;
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
     RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
