@@ -18,6 +18,10 @@ const int stepY[4] = {0, 0, -1, 1};
 
 const int maxPositions = 1 << 18;
 const long long maxProbes = 50000000;
+
+// The bounds in force: the ones above unless a test has set others.
+int positionBound = maxPositions;
+long long probeBound = maxProbes;
 const int coordinateLimit = 8192;
 const int maxWords = 5;
 
@@ -54,7 +58,7 @@ public:
             if (width_[s] == 2 && height_[s] == 2) return true;
         return false;
     }
-    bool overBudget() const { return probes_ > maxProbes; }
+    bool overBudget() const { return probes_ > probeBound; }
 
     void encode(const Cells &cells, uint64_t *key) const;
     // The key of the placed cells after the chain moved one cell.
@@ -622,7 +626,7 @@ SolverResult solvePosition(const Piece *position) {
     int goal = -1;
     bool bounded = false;
     for (int head = 0; head < visited.size() && goal < 0; ++head) {
-        if (visited.size() >= maxPositions || search.overBudget()) {
+        if (visited.size() >= positionBound || search.overBudget()) {
             bounded = true;
             break;
         }
@@ -664,7 +668,7 @@ SolverReach explorePositions(const Piece *position) {
     std::vector<int32_t> queue;
     bool bounded = false;
     for (int head = 0; head < visited.size(); ++head) {
-        if (visited.size() >= maxPositions || search.overBudget()) {
+        if (visited.size() >= positionBound || search.overBudget()) {
             bounded = true;
             break;
         }
@@ -728,4 +732,9 @@ int solverMoves(const Piece *position, SolverMove *moves, Piece (*results)[piece
     }
     delete[] into;
     return count;
+}
+
+void setSolverBounds(int positions, long long probes) {
+    positionBound = positions > 0 ? std::min(positions, maxPositions) : maxPositions;
+    probeBound = probes > 0 ? std::min(probes, maxProbes) : maxProbes;
 }

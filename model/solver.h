@@ -38,6 +38,11 @@ struct SolverReach {
 };
 SolverReach explorePositions(const Piece *position);
 
+// Lowers the bounds both searches stop at, for tests that cannot wait for
+// the full ones; 0 (or anything not lower) keeps that bound as it is by
+// default. The game never calls it.
+void setSolverBounds(int positions, long long probes);
+
 // The moves the search takes from the position, in the order of the blocks
 // and each left, right, up, down,
 // with the position each leads to; at most 40.

@@ -22,6 +22,7 @@
 #include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
+#include "model/solver.h"
 #include "resource.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
@@ -48,12 +49,16 @@ private:
 const int positionBytes = 40;
 const int maxClientWidth = 1200;
 const int maxClientHeight = 1000;
+const int smallClientWidth = 320;
+const int smallClientHeight = 280;
 
 // Painting costs about 200 ns a pixel in this build, so every input gets a
 // budget of repainted pixels: once it is spent the input ends, and a long
 // but finite input is never taken for a hang. It is enough to play a whole
-// recorded solution at the game's first size.
+// recorded solution at the game's first size. Inputs whose length is not a
+// multiple of 8 get a quarter of it.
 const double paintBudget = 12e6;
+double budget = paintBudget;
 
 int clientWidth = 0;
 int clientHeight = 0;
@@ -67,7 +72,7 @@ bool withinBudget(HWND window) {
         if (width > 0 && height > 0) painted += double(width) * height;
     }
     winapi::testing::clearInvalidatedRects(window);
-    return painted <= paintBudget;
+    return painted <= budget;
 }
 
 // A coordinate over the client area, reaching a little beyond its edges.
@@ -110,9 +115,18 @@ void scriptAbout(Input &in) {
     }
 }
 
+// A client extent from a word: most stay within about the size the game
+// opens with, where every repaint is cheap; one word in eight may reach the
+// largest size. A word under the largest extent always gives itself.
+int extent(unsigned word, int small, int largest) {
+    const unsigned value = word % unsigned(largest + 1);
+    if (value <= unsigned(small) || word / unsigned(largest + 1) % 8 == 0) return int(value);
+    return int(value % unsigned(small + 1));
+}
+
 void resize(HWND window, Input &in) {
-    clientWidth = int(in.word() % (maxClientWidth + 1));
-    clientHeight = int(in.word() % (maxClientHeight + 1));
+    clientWidth = extent(in.word(), smallClientWidth, maxClientWidth);
+    clientHeight = extent(in.word(), smallClientHeight, maxClientHeight);
     winapi::testing::setClientSize(window, clientWidth, clientHeight);
 }
 
@@ -237,6 +251,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Input in(data, size);
     painted = 0;
+    // H and L search from whatever position the input made. The search's own
+    // bounds cost seconds in this build; most inputs search an eighth of them,
+    // still more than any position reached by play needs, and inputs whose
+    // length is a multiple of 8 the whole.
+    const bool whole = size % 8 == 0;
+    if (whole)
+        setSolverBounds(0, 0);
+    else
+        setSolverBounds(1 << 15, 50000000 / 8);
+    budget = whole ? paintBudget : paintBudget / 4;
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
     RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);

@@ -255,6 +255,28 @@ TEST(Solver, EndsWithinItsBoundsOnAnyPosition) {
     EXPECT_EQ(solvePosition(loaded.pieces).complete, 1);
 }
 
+TEST(Solver, LoweredBoundsCutTheSearchShorterAndZeroRestoresThem) {
+    const Position crowded =
+        changed(fromSetup(setup1), {{6, block(-3, 1, 2, 2)}, {7, block(0, 0, 1, 1)}});
+    const long full = solvePosition(crowded.pieces).positions;
+    EXPECT_GT(full, 1 << 15);
+
+    setSolverBounds(1 << 15, 50000000 / 8);
+    const SolverResult cut = solvePosition(crowded.pieces);
+    EXPECT_EQ(cut.complete, 0);
+    EXPECT_LE(cut.positions, (1 << 15) + 40);
+    // Every start position still has its shortest solution within them.
+    const SolverResult start2 = solvePosition(setup2);
+    EXPECT_EQ(start2.found, 1);
+    EXPECT_EQ(start2.moves.size(), 87u);
+
+    // A bound above the program's own keeps the program's.
+    setSolverBounds(1 << 30, 0);
+    EXPECT_EQ(solvePosition(crowded.pieces).positions, full);
+    setSolverBounds(0, 0);
+    EXPECT_EQ(solvePosition(crowded.pieces).positions, full);
+}
+
 TEST(Solver, ExplorationCountsAndFindsTheHardestPosition) {
     const SolverReach reach = explorePositions(setup1);
     EXPECT_EQ(reach.complete, 1);
