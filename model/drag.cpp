@@ -3,8 +3,7 @@
 #include "model/piece.h"
 #include "shell/mainwindow.h"
 
-// Invalidates the cells of the block drawn at offset (a, b), gaps included.
-static void invalidateBlock(HWND window, const Piece &piece, int a, int b) {
+void invalidateBlock(HWND window, const Piece &piece, int a, int b) {
     const BoardGeometry &g = boardGeometry;
     RECT r;
     r.left = g.originX + piece.x * g.cellWidth + a;

@@ -56,17 +56,6 @@ void recordMove() {
     current = history.size() - 1;
 }
 
-// Invalidates the cells of the block at its current place, gaps included.
-static void invalidateCells(HWND window, const Piece &piece) {
-    const BoardGeometry &g = boardGeometry;
-    RECT r;
-    r.left = g.originX + piece.x * g.cellWidth;
-    r.top = g.originY + piece.y * g.cellHeight;
-    r.right = g.originX + (piece.x + piece.width) * g.cellWidth;
-    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight;
-    InvalidateRect(window, &r, TRUE);
-}
-
 // Puts the blocks at the places of a history entry, repainting the blocks
 // that move where they were and where they go.
 static void showEntry(HWND window, size_t entry) {
@@ -74,10 +63,10 @@ static void showEntry(HWND window, size_t entry) {
     for (int i = 0; i < pieceCount; ++i) {
         Piece &piece = Board[i];
         if (piece.x == to.x[i] && piece.y == to.y[i]) continue;
-        invalidateCells(window, piece);
+        invalidateBlock(window, piece, 0, 0);
         piece.x = to.x[i];
         piece.y = to.y[i];
-        invalidateCells(window, piece);
+        invalidateBlock(window, piece, 0, 0);
     }
     current = entry;
     setModified(window, 1);
