@@ -236,6 +236,16 @@ void layoutFrame(Window &window) {
     window.client->setGeometry(0, barHeight, width, std::max(0, window.frame->height() - barHeight));
 }
 
+// A client image of the device size in the class brush's colour (white
+// without one), as a window's area looks before anything is painted.
+static QImage blankClientImage(const Window &w, const QSize &size) {
+    QImage image(size, QImage::Format_RGB32);
+    COLORREF color;
+    image.fill(classBrushColor(w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
+                                         : QColor(Qt::white));
+    return image;
+}
+
 void clientGeometryChanged(HWND handle) {
     Window *w = findWindow(handle);
     if (!w || !w->client || w->destroying || w->minimized) return;
@@ -245,10 +255,7 @@ void clientGeometryChanged(HWND handle) {
     if (size != old || ratio != w->scale) {
         // A new density (another screen) keeps nothing of the old image.
         const bool rescaled = ratio != w->scale;
-        QImage image(toDevice(size, ratio), QImage::Format_RGB32);
-        COLORREF color;
-        image.fill(classBrushColor(*w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
-                                              : QColor(Qt::white));
+        QImage image = blankClientImage(*w, toDevice(size, ratio));
         if (!rescaled)
             for (int y = 0; y < std::min(w->image.height(), image.height()); ++y)
                 std::copy_n(reinterpret_cast<const QRgb *>(w->image.constScanLine(y)),
@@ -429,10 +436,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (x != CW_USEDEFAULT) w.frame->move(x, y);
     w.clientSize = w.client->size();  // what the widget took of it (Qt bounds a widget's size)
     w.scale = pixelRatio(w);
-    w.image = QImage(toDevice(w.clientSize, w.scale), QImage::Format_RGB32);
-    COLORREF color;
-    w.image.fill(classBrushColor(w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
-                                           : QColor(Qt::white));
+    w.image = blankClientImage(w, toDevice(w.clientSize, w.scale));
     invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
 
     CREATESTRUCTA create{param,       instance,   menu,      parent, height, width, y, x, LONG(style),
