@@ -263,7 +263,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     budget = whole ? paintBudget : paintBudget / 4;
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
-    RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
+    // Written only when the registry holds another position: the state the
+    // input starts from is the same either way, and most inputs start from
+    // the position of the one before.
+    char stored[positionBytes + 1] = {};
+    LONG storedSize = sizeof stored;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", stored, &storedSize) != ERROR_SUCCESS ||
+        strcmp(stored, text) != 0)
+        RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
 
     HWND window = startWindow();
     while (!in.done() && sendEvent(window, in)) {
