@@ -52,9 +52,9 @@ const int maxClientHeight = 1000;
 const int smallClientWidth = 320;
 const int smallClientHeight = 280;
 
-// Painting costs about 200 ns a pixel in this build, so every input gets a
-// budget of repainted pixels: once it is spent the input ends, and a long
-// but finite input is never taken for a hang. It is enough to play a whole
+// Painting costs up to 200 ns a pixel with AddressSanitizer, so every input
+// gets a budget of repainted pixels: once it is spent the input ends, and a
+// long but finite input is never taken for a hang. It is enough to play a whole
 // recorded solution at the game's first size. Inputs whose length is not a
 // multiple of 64 get a quarter of it.
 const double paintBudget = 12e6;
