@@ -52,11 +52,11 @@ const int maxClientHeight = 1000;
 const int smallClientWidth = 320;
 const int smallClientHeight = 280;
 
-// Painting costs about 200 ns a pixel in this build, so every input gets a
-// budget of repainted pixels: once it is spent the input ends, and a long
-// but finite input is never taken for a hang. It is enough to play a whole
+// Painting costs up to 200 ns a pixel with AddressSanitizer, so every input
+// gets a budget of repainted pixels: once it is spent the input ends, and a
+// long but finite input is never taken for a hang. It is enough to play a whole
 // recorded solution at the game's first size. Inputs whose length is not a
-// multiple of 8 get a quarter of it.
+// multiple of 64 get a quarter of it.
 const double paintBudget = 12e6;
 double budget = paintBudget;
 
@@ -252,18 +252,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Input in(data, size);
     painted = 0;
     // H and L search from whatever position the input made. The search's own
-    // bounds cost seconds in this build; most inputs search an eighth of them,
-    // still more than any position reached by play needs, and inputs whose
-    // length is a multiple of 8 the whole.
-    const bool whole = size % 8 == 0;
+    // bounds cost seconds in this build, and the fuzzer soon learns to press
+    // H: most inputs search a 64th of them (4,096 positions: a way is found
+    // from positions near the exit, the bound is reached from the others),
+    // inputs whose length is a multiple of 8 an eighth (32,768, more than any
+    // position reached by play needs) and those whose length is a multiple of
+    // 64 the whole.
+    const bool whole = size % 64 == 0;
     if (whole)
         setSolverBounds(0, 0);
-    else
+    else if (size % 8 == 0)
         setSolverBounds(1 << 15, 50000000 / 8);
+    else
+        setSolverBounds(1 << 12, 50000000 / 64);
     budget = whole ? paintBudget : paintBudget / 4;
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
-    RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
+    // Written only when the registry holds another position: the state the
+    // input starts from is the same either way, and most inputs start from
+    // the position of the one before.
+    char stored[positionBytes + 1] = {};
+    LONG storedSize = sizeof stored;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", stored, &storedSize) != ERROR_SUCCESS ||
+        strcmp(stored, text) != 0)
+        RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
 
     HWND window = startWindow();
     while (!in.done() && sendEvent(window, in)) {

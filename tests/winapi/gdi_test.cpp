@@ -341,6 +341,81 @@ TEST_F(Gdi, StretchingOffTheExactRatiosKeepsTheBorderEvenOnAllSides) {
     DeleteObject(picture);
 }
 
+// The pixel StretchBlt gives at destination (dx, dy), by the definition: the
+// AND of the source pixels whose midpoint-stepped place is that pixel
+// (enlarging repeats pixel (d * source + (source - 1) / 2) / destination),
+// or nothing (the grey stays) where all of them lie outside the picture.
+struct Axis {
+    int first, last;  // source pixels [first, last) relative to the source origin
+};
+Axis sourceSpan(int d, int destination, int source) {
+    if (destination >= source) {
+        const int s = int((1LL * d * source + (source - 1) / 2) / destination);
+        return {s, s + 1};
+    }
+    const long long offset = destination == 1 ? 1 : (destination - 1) / 2;
+    Axis span{0, 0};
+    for (int s = 0; s < source; ++s)
+        if ((1LL * s * destination + offset) / source == d) {
+            if (span.first == span.last) span.first = s;
+            span.last = s + 1;
+        }
+    return span;
+}
+
+// Random sizes, both ways, 1-bit and colour pictures, source rectangles
+// reaching past the picture's edges: every pixel as defined above.
+TEST_F(Gdi, StretchingGivesTheAndOfTheSourcePixelsLandingOnEachPixel) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    for (int round = 0; round < 60; ++round) {
+        const bool mono = round % 2 == 0;
+        const int pictureWidth = 1 + next(23), pictureHeight = 1 + next(23);
+        QImage picture(pictureWidth, pictureHeight, mono ? QImage::Format_Mono : QImage::Format_RGB32);
+        if (mono) picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        for (int y = 0; y < pictureHeight; ++y)
+            for (int x = 0; x < pictureWidth; ++x) {
+                if (mono)
+                    picture.setPixel(x, y, uint(next(2)));
+                else
+                    picture.setPixel(x, y, qRgb(next(256), next(256), next(256)));
+            }
+        const int sx = next(pictureWidth + 4) - 2, sy = next(pictureHeight + 4) - 2;
+        const int sw = 1 + next(pictureWidth + 2), sh = 1 + next(pictureHeight + 2);
+        const int dw = 1 + next(40), dh = 1 + next(40);
+        HBITMAP bitmap = static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(picture, mono ? 1 : 32)));
+        draw([&](HDC dc) {
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ previous = SelectObject(memory, bitmap);
+            StretchBlt(dc, 2, 3, dw, dh, memory, sx, sy, sw, sh, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+        }, 1, 1);
+        DeleteObject(bitmap);
+        int wrong = 0;
+        for (int dy = 0; dy < dh; ++dy)
+            for (int dx = 0; dx < dw; ++dx) {
+                const Axis column = sourceSpan(dx, dw, sw), row = sourceSpan(dy, dh, sh);
+                QRgb expected = 0xffffffu;
+                bool any = false;
+                for (int y = sy + row.first; y < sy + row.last; ++y)
+                    for (int x = sx + column.first; x < sx + column.last; ++x)
+                        if (x >= 0 && y >= 0 && x < pictureWidth && y < pictureHeight) {
+                            expected &= picture.pixel(x, y) & 0xffffffu;
+                            any = true;
+                        }
+                if (!any) expected = 0x808080;
+                if ((image.pixel(2 + dx, 3 + dy) & 0xffffffu) != expected) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "round " << round << ": " << (mono ? "1-bit " : "colour ") << pictureWidth << "x"
+                            << pictureHeight << ", source " << sx << "," << sy << " " << sw << "x" << sh
+                            << " to " << dw << "x" << dh;
+    }
+}
+
 // Stretches the whole 40 x 40 picture to width x height at the top left.
 void stretchPicture(HDC dc, HBITMAP picture, int width, int height) {
     HDC memory = CreateCompatibleDC(dc);

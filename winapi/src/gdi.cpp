@@ -428,14 +428,6 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
     slantedBand(surface, x0, y0, x1, y1, width, color);
 }
 
-// The colour of a source pixel; a 1-bit picture gives black for 0, white for 1.
-QRgb sourcePixel(const QImage &image, int x, int y) {
-    const uchar *line = image.constScanLine(y);
-    if (image.format() == QImage::Format_Mono)  // most significant bit first
-        return (line[x >> 3] >> (7 - (x & 7))) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-    return reinterpret_cast<const QRgb *>(line)[x];
-}
-
 // The source pixels [first, last) that land on each destination pixel along
 // one axis, stepped with a midpoint error term. Enlarging repeats source pixel
 // (d * source + (source - 1) / 2) / destination on destination pixel d;
@@ -465,30 +457,64 @@ std::vector<std::pair<int, int>> spans(int destination, int source) {
 // The source rectangle of image stretched to size, for the pixels of part
 // (in coordinates of the stretched picture): one pixel of the result per
 // pixel of part. A pixel that no source pixel lands on (the source rectangle
-// reaching beyond the image) stays transparent; every other one is opaque.
+// reaching beyond the image) stays transparent; every other one is opaque,
+// the AND of the source pixels that land on it (a 1-bit picture gives black
+// for 0, white for 1).
 QImage stretch(const QImage &image, const QRect &source, const QSize &size, const QRect &part) {
-    const int sourceX = source.x(), sourceY = source.y();
     const auto columns = spans(size.width(), source.width()), rows = spans(size.height(), source.height());
-    const QRect sourceBounds = image.rect();
     QImage result(part.size(), QImage::Format_ARGB32);
     result.fill(0);
-    for (int py = part.top(); py <= part.bottom(); ++py) {
-        const auto [firstRow, lastRow] = rows[size_t(py)];
-        QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(py - part.top()));
-        for (int px = part.left(); px <= part.right(); ++px) {
-            const auto [firstColumn, lastColumn] = columns[size_t(px)];
-            QRgb value = 0xffffffffu;
-            bool any = false;
-            for (int sy = sourceY + firstRow; sy < sourceY + lastRow; ++sy) {
-                if (sy < sourceBounds.top() || sy > sourceBounds.bottom()) continue;
-                for (int sx = sourceX + firstColumn; sx < sourceX + lastColumn; ++sx) {
-                    if (sx < sourceBounds.left() || sx > sourceBounds.right()) continue;
-                    value &= sourcePixel(image, sx, sy);
-                    any = true;
-                }
+    const QRect inside = source & image.rect();
+    if (inside.isEmpty()) return result;
+    // Spans cut to the source pixels inside the image, relative to inside.
+    auto cut = [](std::pair<int, int> span, int origin, int first, int count) {
+        const int from = std::max(span.first + origin, first) - first;
+        const int to = std::min(span.second + origin, first + count) - first;
+        return std::pair<int, int>(from, std::max(from, to));
+    };
+    std::vector<std::pair<int, int>> cutColumns(size_t(part.width()));
+    for (int px = part.left(); px <= part.right(); ++px)
+        cutColumns[size_t(px - part.left())] = cut(columns[size_t(px)], source.x(), inside.left(), inside.width());
+    // A source row inside, as colours; a 1-bit row is decoded once for all
+    // the destination rows it lands on.
+    const bool mono = image.format() == QImage::Format_Mono;  // most significant bit first
+    std::vector<QRgb> decoded(mono ? size_t(inside.width()) : 0);
+    int decodedRow = -1;
+    auto sourceRow = [&](int y) -> const QRgb * {
+        const uchar *line = image.constScanLine(inside.top() + y);
+        if (!mono) return reinterpret_cast<const QRgb *>(line) + inside.left();
+        if (y != decodedRow) {
+            for (int x = 0; x < inside.width(); ++x) {
+                const int sx = inside.left() + x;
+                decoded[size_t(x)] = (line[sx >> 3] >> (7 - (sx & 7))) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
             }
-            if (any) line[px - part.left()] = value | 0xff000000u;
+            decodedRow = y;
         }
+        return decoded.data();
+    };
+    std::pair<int, int> previous(0, 0);
+    const QRgb *previousLine = nullptr;
+    for (int py = part.top(); py <= part.bottom(); ++py) {
+        const auto span = cut(rows[size_t(py)], source.y(), inside.top(), inside.height());
+        if (span.first == span.second) continue;
+        QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(py - part.top()));
+        // Enlarging repeats a row: the same source rows give the same pixels.
+        if (previousLine && span == previous) {
+            std::copy_n(previousLine, part.width(), line);
+            continue;
+        }
+        for (int sy = span.first; sy < span.second; ++sy) {
+            const QRgb *row = sourceRow(sy);
+            for (int px = 0; px < part.width(); ++px) {
+                const auto [first, last] = cutColumns[size_t(px)];
+                if (first == last) continue;
+                QRgb value = row[first];
+                for (int sx = first + 1; sx < last; ++sx) value &= row[sx];
+                line[px] = sy == span.first ? value | 0xff000000u : line[px] & (value | 0xff000000u);
+            }
+        }
+        previous = span;
+        previousLine = line;
     }
     return result;
 }

@@ -545,6 +545,8 @@ LSTATUS errorFor(int error) {
 // Creates the folders below the part that must exist.
 int makeFolders(const ConfigFolder &folder) {
     struct stat info;
+    // Every Save but the first finds them there.
+    if (stat(folder.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
     if (stat(folder.path.substr(0, folder.existing).c_str(), &info) != 0) return errno;
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
     for (size_t slash = folder.existing; slash != npos;) {
