@@ -27,7 +27,23 @@ HINSTANCE instance() { return moduleInstance(); }
 
 QImage clientImage(HWND window) {
     Window *w = findWindow(window);
-    return w ? w->image : QImage();
+    if (!w) return QImage();
+    const QImage &image = clientSurface(*w);
+    // A view of Qt's store is copied: Qt may free those pixels later.
+    if (!w->store.bound) return image;
+    return image.format() == QImage::Format_RGB32 ? image.copy() : image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage sharedClientImage(HWND window) {
+    Window *w = findWindow(window);
+    return w ? clientSurface(*w) : QImage();
+}
+
+bool clientInBackingStore(HWND window) {
+    Window *w = findWindow(window);
+    if (!w) return false;
+    clientSurface(*w);
+    return w->store.bound;
 }
 
 qreal clientScale(HWND window) {
