@@ -93,13 +93,6 @@ bool windowExists(HWND window);
 // clientScale tells.
 QImage clientImage(HWND window);
 qreal clientScale(HWND window);
-// Whether the retained image is, for now, the client's place in Qt's
-// backing store of the window (drawn into without a copy).
-bool clientInBackingStore(HWND window);
-// The retained image itself, sharing its pixels with the window (with Qt's
-// store while bound): drawing into the window then gives the window pixels
-// of its own. Drop it before the window changes size, hides or closes.
-QImage sharedClientImage(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
 // clear (a NULL rectangle is recorded as the whole client area), while the
 // record is on: it is off until recordInvalidatedRects(true), which the test

@@ -48,9 +48,17 @@ bool storeOffset(const Window &w, qreal ratio, QPoint &offset) {
     return true;
 }
 
-bool sameStore(const Window::StoreView &view, const QImage *image) {
-    return image && image->constBits() == view.bits && image->size() == view.size &&
-           image->bytesPerLine() == view.stride && image->format() == view.format &&
+// Whether the store still is the one the view was made of. Its logical size
+// and the window's ratio count too: at a scale factor Qt's image of the store
+// (a view itself) is made anew only at Qt's next paint, while a resize has
+// replaced the pixels behind it already.
+bool sameStore(const Window &w) {
+    const Window::StoreView &view = w.store;
+    const QImage *image = storeImage(w);
+    const QBackingStore *store = w.frame->backingStore();
+    return image && store == view.store && store->size() == view.storeSize &&
+           w.frame->devicePixelRatioF() == view.ratio && image->constBits() == view.bits &&
+           image->size() == view.size && image->bytesPerLine() == view.stride && image->format() == view.format &&
            image->devicePixelRatio() == view.ratio;
 }
 
@@ -75,7 +83,7 @@ void checkStore(Window &w) {
         w.store.bound = false;
         return;
     }
-    if (!sameStore(w.store, storeImage(w))) {
+    if (!sameStore(w)) {
         w.image = blankClientImage(w, w.image.size());
         w.store.bound = false;
         invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
@@ -90,7 +98,8 @@ void checkStore(Window &w) {
 // a place between device pixels).
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
-    if (w.image.isNull() || w.scale != store.devicePixelRatio()) return false;
+    if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
+        return false;
     QPoint offset;
     if (!storeOffset(w, w.scale, offset) || !store.rect().contains(QRect(offset, w.image.size()))) return false;
     if (w.image.format() != QImage::Format_RGB32) w.image = w.image.convertToFormat(QImage::Format_RGB32);
@@ -101,7 +110,9 @@ bool bindStore(Window &w, QImage &store) {
     const size_t row = size_t(w.image.width()) * 4;
     for (int y = 0; y < w.image.height(); ++y) std::memcpy(first + y * stride, w.image.constScanLine(y), row);
     w.image = QImage(first, w.image.width(), w.image.height(), stride, store.format());
-    w.store = Window::StoreView{true, bits, store.size(), stride, store.format(), store.devicePixelRatio(), offset};
+    const QBackingStore *owner = w.frame->backingStore();
+    w.store = Window::StoreView{true,         owner,          owner->size(), bits, store.size(), stride,
+                                store.format(), store.devicePixelRatio(), offset};
     return true;
 }
 

@@ -34,18 +34,6 @@ QImage clientImage(HWND window) {
     return image.format() == QImage::Format_RGB32 ? image.copy() : image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage sharedClientImage(HWND window) {
-    Window *w = findWindow(window);
-    return w ? clientSurface(*w) : QImage();
-}
-
-bool clientInBackingStore(HWND window) {
-    Window *w = findWindow(window);
-    if (!w) return false;
-    clientSurface(*w);
-    return w->store.bound;
-}
-
 qreal clientScale(HWND window) {
     Window *w = findWindow(window);
     return w ? w->scale : 0;

@@ -52,6 +52,8 @@ struct Window {
     // copy; the store as it was when bound, to see when Qt replaced it.
     struct StoreView {
         bool bound = false;
+        const void *store = nullptr;  // the QBackingStore, and its size in logical pixels
+        QSize storeSize;
         const uchar *bits = nullptr;  // the store image's pixels
         QSize size;
         qsizetype stride = 0;
