@@ -200,9 +200,10 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
         paintPending(handle);
         if (!(w = findWindow(handle))) return;
     }
-    // (A store Qt replaced leaves the area to paint again.)
+    // A store Qt replaced leaves the area to paint again.
+    const bool wasBound = w->store.bound;
     checkStore(*w);
-    if (!w->update.isEmpty()) {
+    if (wasBound && !w->store.bound && !w->update.isEmpty()) {
         paintPending(handle);
         if (!(w = findWindow(handle))) return;
     }
