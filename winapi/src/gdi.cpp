@@ -129,15 +129,17 @@ public:
         if (!dc_) return;
         if (dc_->window) {
             if (Window *w = findWindow(dc_->window)) {
-                image_ = &w->image;
+                image_ = &clientSurface(*w);
                 scale_ = w->scale;
             }
         } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
             image_ = &static_cast<BitmapObject *>(object)->image;
         }
         if (!image_) return;
+        // (A window's image may be Qt's store, premultiplied and opaque.)
         if (image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_Mono &&
-            image_->format() != QImage::Format_ARGB32)
+            image_->format() != QImage::Format_ARGB32 &&
+            !(dc_->window && image_->format() == QImage::Format_ARGB32_Premultiplied))
             *image_ = image_->convertToFormat(QImage::Format_RGB32);
         mono_ = image_->format() == QImage::Format_Mono;
         if (mono_) {

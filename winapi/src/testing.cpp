@@ -27,7 +27,11 @@ HINSTANCE instance() { return moduleInstance(); }
 
 QImage clientImage(HWND window) {
     Window *w = findWindow(window);
-    return w ? w->image : QImage();
+    if (!w) return QImage();
+    const QImage &image = clientSurface(*w);
+    // A view of Qt's store is copied: Qt may free those pixels later.
+    if (!w->store.bound) return image;
+    return image.format() == QImage::Format_RGB32 ? image.copy() : image.convertToFormat(QImage::Format_RGB32);
 }
 
 qreal clientScale(HWND window) {

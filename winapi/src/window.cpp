@@ -3,6 +3,8 @@
 // widget; Qt's event handlers call the window procedure directly, posted
 // messages wait in the queue until GetMessageA takes them.
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QMoveEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -236,9 +238,7 @@ void layoutFrame(Window &window) {
     window.client->setGeometry(0, barHeight, width, std::max(0, window.frame->height() - barHeight));
 }
 
-// A client image of the device size in the class brush's colour (white
-// without one), as a window's area looks before anything is painted.
-static QImage blankClientImage(const Window &w, const QSize &size) {
+QImage blankClientImage(const Window &w, const QSize &size) {
     QImage image(size, QImage::Format_RGB32);
     COLORREF color;
     image.fill(classBrushColor(w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
@@ -256,11 +256,13 @@ void clientGeometryChanged(HWND handle) {
         // A new density (another screen) keeps nothing of the old image.
         const bool rescaled = ratio != w->scale;
         QImage image = blankClientImage(*w, toDevice(size, ratio));
+        const QImage &before = clientSurface(*w);
         if (!rescaled)
-            for (int y = 0; y < std::min(w->image.height(), image.height()); ++y)
-                std::copy_n(reinterpret_cast<const QRgb *>(w->image.constScanLine(y)),
-                            std::min(w->image.width(), image.width()), reinterpret_cast<QRgb *>(image.scanLine(y)));
+            for (int y = 0; y < std::min(before.height(), image.height()); ++y)
+                std::copy_n(reinterpret_cast<const QRgb *>(before.constScanLine(y)),
+                            std::min(before.width(), image.width()), reinterpret_cast<QRgb *>(image.scanLine(y)));
         w->image = std::move(image);
+        w->store.bound = false;
         w->scale = ratio;
         w->clientSize = size;
         w->update &= QRegion(0, 0, size.width(), size.height());
@@ -288,6 +290,7 @@ void windowStateChanged(HWND handle) {
         // Nothing of the client area is left to paint.
         w->clientSize = QSize(0, 0);
         w->image = QImage();
+        w->store.bound = false;
         w->update = QRegion();
         w->erase = false;
         sendSize(handle);
@@ -310,15 +313,26 @@ void FrameWidget::closeEvent(QCloseEvent *event) {
     if (Window *w = findWindow(handle); w && !w->destroying) SendMessageA(handle, WM_CLOSE, 0, 0);
 }
 
+// Qt replaces the backing store's image when the top-level changes size,
+// and may drop it while hidden or on another screen: the retained image
+// takes its pixels back first.
 void FrameWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (Window *w = findWindow(handle)) {
+        unbindStore(*w);
         layoutFrame(*w);
         clientGeometryChanged(handle);
     }
 }
 
+void FrameWidget::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (Window *w = findWindow(handle)) unbindStore(*w);
+}
+
 bool FrameWidget::event(QEvent *event) {
+    if (event->type() == QEvent::ScreenChangeInternal)
+        if (Window *w = findWindow(handle)) unbindStore(*w);
     const bool result = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ScreenChangeInternal:
@@ -344,7 +358,18 @@ ClientWidget::ClientWidget(HWND window, QWidget *parent) : QWidget(parent), hand
 
 void ClientWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    if (Window *w = findWindow(handle)) unbindStore(*w);
     clientGeometryChanged(handle);
+}
+
+void ClientWidget::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    if (Window *w = findWindow(handle)) unbindStore(*w);
+}
+
+void ClientWidget::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (Window *w = findWindow(handle)) unbindStore(*w);
 }
 
 }  // namespace winapi
@@ -601,6 +626,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     if (!w || w->destroying) return FALSE;
     w->destroying = true;
     w->visible = false;
+    unbindStore(*w);
     QPointer<FrameWidget> frame = w->frame;
     if (frame) frame->hide();
     callWindowProc(window, WM_DESTROY, 0, 0);

@@ -47,6 +47,20 @@ struct Window {
     bool destroying = false;
 
     QImage image;              // what WM_PAINT drew, client size at device resolution
+    // While bound, image is a view of the client's place in the pixels of
+    // Qt's backing store of the top-level, so that painting has nothing to
+    // copy; the store as it was when bound, to see when Qt replaced it.
+    struct StoreView {
+        bool bound = false;
+        const void *store = nullptr;  // the QBackingStore, and its size in logical pixels
+        QSize storeSize;
+        const uchar *bits = nullptr;  // the store image's pixels
+        QSize size;
+        qsizetype stride = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        qreal ratio = 0;
+        QPoint offset;                // the client's place in it, device pixels
+    } store;
     qreal scale = 1.0;         // device pixels per logical pixel of the image
     qreal pretendedScale = 0;  // testing::setDeviceScale for this window; 0: none
     QRegion update;            // the update region
@@ -100,6 +114,17 @@ void paintPending(HWND window);
 void recordInvalidations(bool on);
 // Erase colour of the class background brush; false when there is none.
 bool classBrushColor(const Window &window, COLORREF &color);
+// The retained image for GDI to draw into, after checking that a view of
+// the backing store still is one: a store Qt replaced meanwhile is never
+// touched (the area is blank and invalidated then).
+QImage &clientSurface(Window &window);
+// Gives the retained image pixels of its own (a copy of the view) before Qt
+// may replace or drop the backing store: resizes, moves, hiding, another
+// screen, destruction. The next paint event binds it again.
+void unbindStore(Window &window);
+// A client image of the device size in the class brush's colour (white
+// without one), as a window's area looks before anything is painted.
+QImage blankClientImage(const Window &window, const QSize &size);
 
 // ---- gdi.cpp ---------------------------------------------------------------------
 // A DC drawing into the window's retained image, clipped to the region,
@@ -135,6 +160,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
 };
 
@@ -147,6 +173,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;            // paint.cpp
     void resizeEvent(QResizeEvent *event) override;          // window.cpp
+    void moveEvent(QMoveEvent *event) override;              // window.cpp
+    void hideEvent(QHideEvent *event) override;              // window.cpp
     void mousePressEvent(QMouseEvent *event) override;       // input.cpp
     void mouseReleaseEvent(QMouseEvent *event) override;     // input.cpp
     void mouseMoveEvent(QMouseEvent *event) override;        // input.cpp

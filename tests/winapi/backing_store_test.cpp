@@ -1,0 +1,212 @@
+// The retained client image drawn straight into Qt's backing store: what the
+// store shows is always the retained image, through resizes, hiding, a copy
+// of the image held elsewhere and a store Qt replaced unannounced, and
+// nothing ever draws through a view of pixels Qt has freed (the sanitizer
+// build sees that).
+#include <QBackingStore>
+#include <QWidget>
+
+#include "src/windowing.h"
+#include "window_fixture.h"
+
+namespace {
+
+const QRgb kBlack = qRgb(0, 0, 0);
+
+class BackingStore : public WindowTest {
+protected:
+    // Paints what the brush decides: the whole update region in its colour
+    // and a black frame around the client area, so that a wrong place or
+    // size in the store shows.
+    static inline HBRUSH brush = nullptr;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        handler = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            SelectObject(dc, brush);
+            Rectangle(dc, -1, -1, 10000, 10000);
+            RECT client;
+            GetClientRect(window, &client);
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Rectangle(dc, 0, 0, client.right, client.bottom);
+            EndPaint(window, &paint);
+            return 0;
+        };
+    }
+
+    static HWND shownAndPainted(const Options &options = Options{}) {
+        HWND window = shown(options);
+        winapi::testing::processEvents(20);
+        return window;
+    }
+
+    static winapi::Window &record(HWND window) { return *winapi::findWindow(window); }
+
+    // Whether the retained image is the client's place in the store now.
+    static bool bound(HWND window) {
+        winapi::clientSurface(record(window));
+        return record(window).store.bound;
+    }
+
+    // The client's place in the top-level's backing store, as Qt shows it.
+    static QImage shownByStore(HWND window) {
+        QWidget *frame = winapi::topLevelWidget(window);
+        QWidget *client = winapi::clientWidget(window);
+        auto *store = static_cast<QImage *>(frame->backingStore()->paintDevice());
+        const qreal ratio = store->devicePixelRatio();
+        const QPoint at = client->mapTo(frame, QPoint(0, 0)) * ratio;
+        const QImage pixels(store->constBits(), store->width(), store->height(), store->bytesPerLine(), store->format());
+        return pixels.copy(QRect(at, winapi::testing::clientImage(window).size())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The retained pixel at a logical point.
+    static QRgb pixelAt(HWND window, int x, int y) {
+        const qreal scale = winapi::testing::clientScale(window);
+        return winapi::testing::clientImage(window).pixel(int(x * scale), int(y * scale));
+    }
+
+    static void expectStoreShowsImage(HWND window) {
+        const QImage image = winapi::testing::clientImage(window);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(shownByStore(window) == image);
+    }
+};
+
+TEST_F(BackingStore, PaintingDrawsIntoTheStoreAlsoOutsideQtsPaintEvents) {
+    HWND window = shownAndPainted();
+    ASSERT_TRUE(bound(window));
+    expectStoreShowsImage(window);
+
+    // UpdateWindow paints at once, as the drag does on every mouse move:
+    // the store has the pixels before Qt's paint event comes.
+    brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    const RECT part{20, 30, 60, 50};
+    InvalidateRect(window, &part, TRUE);
+    UpdateWindow(window);
+    EXPECT_TRUE(bound(window));
+    EXPECT_EQ(pixelAt(window, 25, 35), qRgb(255, 255, 255));
+    expectStoreShowsImage(window);
+    winapi::testing::processEvents(20);
+    EXPECT_TRUE(bound(window));
+    expectStoreShowsImage(window);
+}
+
+TEST_F(BackingStore, ResizingKeepsTheOverlapAndBindsTheNewStore) {
+    struct Case {
+        const char *name;
+        QSize size;
+        bool paintBeforeQt;  // UpdateWindow between the resize and Qt's repaint
+    };
+    const Case cases[] = {
+        {"grown", QSize(260, 230), false},
+        {"grown, painted at once", QSize(260, 230), true},
+        {"shrunk", QSize(150, 120), true},
+        {"wider only", QSize(280, 100), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.style = 0;  // only what the resize uncovers is painted
+        HWND window = shownAndPainted(options);
+        winapi::testing::setClientSize(window, 200, 150);
+        winapi::testing::processEvents(20);
+        ASSERT_TRUE(bound(window));
+        const QImage before = winapi::testing::clientImage(window);
+
+        brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        winapi::testing::setClientSize(window, c.size.width(), c.size.height());
+        EXPECT_FALSE(bound(window)) << "the old store may be freed by Qt's next repaint";
+        if (c.paintBeforeQt) UpdateWindow(window);
+        winapi::testing::processEvents(20);
+        ASSERT_TRUE(bound(window));
+        expectStoreShowsImage(window);
+
+        const QImage after = winapi::testing::clientImage(window);
+        ASSERT_EQ(after.size(), c.size * winapi::testing::clientScale(window));
+        const QRect overlap = before.rect() & after.rect();
+        EXPECT_TRUE(after.copy(overlap) == before.copy(overlap)) << "the overlap is kept pixel for pixel";
+        if (after.width() > before.width()) {
+            EXPECT_EQ(pixelAt(window, c.size.width() - 3, 3), qRgb(255, 255, 255)) << "the uncovered part is painted";
+        }
+        brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        winapi::testing::reset();
+    }
+}
+
+TEST_F(BackingStore, HidingTakesThePixelsBackAndShowingBindsAgain) {
+    HWND window = shownAndPainted();
+    ASSERT_TRUE(bound(window));
+    const QImage before = winapi::testing::clientImage(window);
+    ShowWindow(window, SW_HIDE);
+    EXPECT_FALSE(bound(window));
+    EXPECT_TRUE(winapi::testing::clientImage(window) == before);
+    ShowWindow(window, SW_SHOWNORMAL);
+    winapi::testing::processEvents(20);
+    EXPECT_TRUE(bound(window));
+    EXPECT_TRUE(winapi::testing::clientImage(window) == before);
+    expectStoreShowsImage(window);
+    DestroyWindow(window);
+    EXPECT_FALSE(winapi::testing::windowExists(window));
+}
+
+TEST_F(BackingStore, ASharedCopyKeepsItsPixelsAndThePaintEventShowsTheNewOnes) {
+    HWND window = shownAndPainted();
+    ASSERT_TRUE(bound(window));
+    const QImage held = record(window).image;  // shares the view's pixels
+
+    brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    const RECT part{20, 30, 60, 50};
+    InvalidateRect(window, &part, FALSE);
+    UpdateWindow(window);
+    EXPECT_FALSE(bound(window)) << "the drawing gave the window pixels of its own";
+    EXPECT_EQ(pixelAt(window, 25, 35), qRgb(255, 255, 255));
+    const QPoint inside = QPoint(25, 35) * winapi::testing::clientScale(window);
+    EXPECT_EQ(held.pixel(inside), kBlack) << "the copy keeps its pixels";
+    EXPECT_EQ(shownByStore(window).pixel(inside), kBlack);
+
+    winapi::testing::processEvents(20);
+    EXPECT_TRUE(bound(window));
+    expectStoreShowsImage(window);
+}
+
+TEST_F(BackingStore, AStoreReplacedUnannouncedIsNeverDrawnIntoAndTheAreaIsPaintedAgain) {
+    HWND window = shownAndPainted();
+    ASSERT_TRUE(bound(window));
+    const QImage before = winapi::testing::clientImage(window);
+    QBackingStore *store = winapi::topLevelWidget(window)->backingStore();
+    const QSize size = store->size();
+    store->resize(size + QSize(40, 40));  // frees the pixels the view points to
+
+    const RECT part{20, 30, 60, 50};
+    InvalidateRect(window, &part, FALSE);
+    UpdateWindow(window);
+    EXPECT_FALSE(bound(window));
+    winapi::testing::processEvents(20);
+    EXPECT_EQ(store->size(), size) << "Qt's repaint sizes the store to the window again";
+    ASSERT_TRUE(bound(window));
+    EXPECT_TRUE(winapi::testing::clientImage(window) == before) << "everything was painted again";
+    expectStoreShowsImage(window);
+}
+
+TEST_F(BackingStore, ATranslucentWindowKeepsItsOwnImageAndACopyShowsIt) {
+    HWND window = create();
+    winapi::topLevelWidget(window)->setAttribute(Qt::WA_TranslucentBackground);
+    ShowWindow(window, SW_SHOWNORMAL);
+    winapi::testing::processEvents(20);
+    EXPECT_FALSE(bound(window));
+    expectStoreShowsImage(window);
+}
+
+TEST_F(BackingStore, AGrabOfTheClientShowsThePicture) {
+    HWND window = shownAndPainted();
+    ASSERT_TRUE(bound(window));
+    const QImage grabbed = winapi::clientWidget(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(grabbed == winapi::testing::clientImage(window));
+    EXPECT_TRUE(bound(window));
+}
+
+}  // namespace
