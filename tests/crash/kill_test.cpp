@@ -98,18 +98,6 @@ long runAndKill(unsigned long savesBefore, std::chrono::microseconds delay) {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeBytes(const fs::path &path, const std::string &bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The name a writer gives its temporary file.
 std::string temporaryName(pid_t writer) { return ".ruvo-registry-" + std::to_string(writer) + ".tmp"; }
 

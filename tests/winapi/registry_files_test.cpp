@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../shell/game.h"
+#include "scratch.h"
 
 // The password database as the registry sees it: the real one, with the
 // home folder replaced while fakeHome is set.
@@ -40,18 +41,6 @@ namespace fs = std::filesystem;
 const char setup1Text[] = "0011111112111021302121123122031113213321";
 const char setup2Text[] = "0012101120214011021213112321431111213122";
 const char v5[] = "Windows Registry Editor Version 5.00";
-
-std::string readBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeBytes(const std::string &path, const std::string &bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string lower(std::string text) {
     for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

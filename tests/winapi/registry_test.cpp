@@ -18,18 +18,6 @@
 
 namespace {
 
-std::string readText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string &path, const std::string &text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // The default value of HKEY_CLASSES_ROOT\<key>\<sub>, read the way the
 // program reads it; the status of the first call that failed otherwise.
 struct Read {
@@ -68,7 +56,7 @@ TEST(Registry, StoredTextReadsBackAndTheFileIsPlainRegText) {
     // Key names are not case-sensitive.
     EXPECT_EQ(readValue("RUVO", "stellung").text, kSetup1);
 
-    std::string file = readText(config.registryFile());
+    std::string file = readBytes(config.registryFile());
     EXPECT_EQ(file.rfind("Windows Registry Editor Version 5.00\n", 0), 0u) << file;
     EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\Ruvo]\n"), std::string::npos) << file;
     EXPECT_NE(file.find("[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"" + std::string(kSetup1) + "\"\n"),
@@ -105,14 +93,14 @@ TEST(Registry, AnyByteStringSurvivesARoundTrip) {
                                 2 + 2 * 38);
     for (const std::string &before : {std::string(), utf16File}) {
         ScratchConfig config;
-        if (!before.empty()) writeText(config.registryFile(), before);
+        if (!before.empty()) writeBytes(config.registryFile(), before);
         for (const std::string &value : values) {
             ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, value.c_str(), 0), ERROR_SUCCESS);
             Read read = readValue("Ruvo", "Stellung");
             EXPECT_EQ(read.status, ERROR_SUCCESS);
-            EXPECT_EQ(read.text, value) << "stored: " << readText(config.registryFile());
+            EXPECT_EQ(read.text, value) << "stored: " << readBytes(config.registryFile());
         }
-        EXPECT_EQ(readText(config.registryFile()).substr(0, 2), before.empty() ? "Wi" : "\xFF\xFE");
+        EXPECT_EQ(readBytes(config.registryFile()).substr(0, 2), before.empty() ? "Wi" : "\xFF\xFE");
         // Nothing a value held turned into a key of its own.
         EXPECT_EQ(readValue("Evil", nullptr).status, ERROR_FILE_NOT_FOUND);
     }
@@ -187,14 +175,14 @@ TEST(Registry, InvalidCallsAreRefused) {
 
 TEST(Registry, WritingKeepsWhatOthersStored) {
     ScratchConfig config;
-    writeText(config.registryFile(),
+    writeBytes(config.registryFile(),
               "Windows Registry Editor Version 5.00\n\n"
               "[HKEY_CURRENT_USER\\Software\\Else]\n"
               "@=\"theirs\"\n"
               "\"Named\"=\"kept\"\n"
               "\"Count\"=dword:0000002a\n");
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
-    std::string file = readText(config.registryFile());
+    std::string file = readBytes(config.registryFile());
     EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Else]\n@=\"theirs\"\n\"Named\"=\"kept\"\n"
                         "\"Count\"=dword:0000002a\n"),
               std::string::npos)
@@ -226,13 +214,13 @@ LSTATUS writeWithFileSizeLimit(rlim_t limit, const std::string &value) {
 TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     ScratchConfig config;
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
-    const std::string before = readText(config.registryFile());
+    const std::string before = readBytes(config.registryFile());
 
     // The disk fills up while the new file is written.
     LSTATUS status = writeWithFileSizeLimit(before.size() + 10, std::string(4000, 'z'));
     EXPECT_NE(status, ERROR_SUCCESS);
     EXPECT_NE(status, -1);
-    EXPECT_EQ(readText(config.registryFile()), before);
+    EXPECT_EQ(readBytes(config.registryFile()), before);
     EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
     // No temporary file is left behind; one left by a writer that was killed
     // goes with the next write, a file of the same look that a user made stays.
@@ -246,11 +234,11 @@ TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
     const std::string stale = config.dir() + "/ruvo/.ruvo-registry-" + std::to_string(gone) + ".tmp";
-    writeText(stale, "half a regis");
-    writeText(config.registryFile() + ".Ab12Cd", "the user's");
+    writeBytes(stale, "half a regis");
+    writeBytes(config.registryFile() + ".Ab12Cd", "the user's");
     ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "after", 0), ERROR_SUCCESS);
     EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_EQ(readText(config.registryFile() + ".Ab12Cd"), "the user's");
+    EXPECT_EQ(readBytes(config.registryFile() + ".Ab12Cd"), "the user's");
     onlyTheRegistryAnd("registry.reg.Ab12Cd");
 }
 
@@ -258,9 +246,9 @@ TEST(Registry, WritesThatCannotBeDoneReturnAnError) {
     {
         // The registry's folder is a file.
         ScratchConfig config;
-        writeText(config.dir() + "/ruvo", "not a folder");
+        writeBytes(config.dir() + "/ruvo", "not a folder");
         EXPECT_NE(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
-        EXPECT_EQ(readText(config.dir() + "/ruvo"), "not a folder");
+        EXPECT_EQ(readBytes(config.dir() + "/ruvo"), "not a folder");
     }
     {
         // The registry file's name is taken by a folder.
@@ -298,7 +286,7 @@ TEST(Registry, ADamagedFileReadsAsMissingKeys) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchConfig config;
-        writeText(config.registryFile(), c.content);
+        writeBytes(config.registryFile(), c.content);
         Read read = readValue("Ruvo", "Stellung");
         EXPECT_EQ(read.status, c.openStatus);
         // Where the key survived, its damaged value reads as no value.
