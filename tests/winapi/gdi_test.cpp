@@ -33,6 +33,16 @@ protected:
     QImage image;
 };
 
+// StretchBlt of the source rectangle of picture onto dc, the arguments in
+// StretchBlt's order, through a memory DC as the game draws its pictures.
+void stretchBitmap(HDC dc, int x, int y, int width, int height, HBITMAP picture, int sx, int sy, int sw, int sh) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    StretchBlt(dc, x, y, width, height, memory, sx, sy, sw, sh, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+}
+
 TEST_F(Gdi, RectangleOutlinesRightAndBottomExclusiveAndFillsInside) {
     EXPECT_EQ(draw([](HDC dc) { Rectangle(dc, 1, 1, 6, 5); }, 8, 6),
               (std::vector<std::string>{
@@ -273,12 +283,8 @@ TEST_F(Gdi, ShrinkingAOneBitPictureKeepsEveryBlackLine) {
 TEST_F(Gdi, StretchingRepeatsPixelsAndSameSizeCopiesExactly) {
     HBITMAP picture = makePicture(4, 1, 1);  // rows: ####, ##  -> #### / ##.# ...
     EXPECT_EQ(draw([picture](HDC dc) {
-                  HDC memory = CreateCompatibleDC(dc);
-                  HGDIOBJ previous = SelectObject(memory, picture);
-                  StretchBlt(dc, 0, 0, 4, 4, memory, 0, 0, 4, 4, SRCCOPY);
-                  StretchBlt(dc, 5, 0, 8, 8, memory, 0, 0, 4, 4, SRCCOPY);
-                  SelectObject(memory, previous);
-                  DeleteDC(memory);
+                  stretchBitmap(dc, 0, 0, 4, 4, picture, 0, 0, 4, 4);
+                  stretchBitmap(dc, 5, 0, 8, 8, picture, 0, 0, 4, 4);
               }, 13, 8),
               (std::vector<std::string>{
                   "####.########",
@@ -302,13 +308,8 @@ TEST_F(Gdi, StretchingOffTheExactRatiosKeepsTheBorderEvenOnAllSides) {
         for (int x = 2; x < 8; ++x) bordered.setPixel(x, y, 1);
     HBITMAP picture = static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(bordered, 1)));
     const auto stretched = [this, picture](int size) {
-        return draw([picture, size](HDC dc) {
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ previous = SelectObject(memory, picture);
-            StretchBlt(dc, 1, 1, size, size, memory, 0, 0, 10, 10, SRCCOPY);
-            SelectObject(memory, previous);
-            DeleteDC(memory);
-        }, size + 2, size + 2);
+        return draw([picture, size](HDC dc) { stretchBitmap(dc, 1, 1, size, size, picture, 0, 0, 10, 10); },
+                    size + 2, size + 2);
     };
     EXPECT_EQ(stretched(7), (std::vector<std::string>{
                                 ".........",
@@ -387,13 +388,7 @@ TEST_F(Gdi, StretchingGivesTheAndOfTheSourcePixelsLandingOnEachPixel) {
         const int sw = 1 + next(pictureWidth + 2), sh = 1 + next(pictureHeight + 2);
         const int dw = 1 + next(40), dh = 1 + next(40);
         HBITMAP bitmap = static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(picture, mono ? 1 : 32)));
-        draw([&](HDC dc) {
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ previous = SelectObject(memory, bitmap);
-            StretchBlt(dc, 2, 3, dw, dh, memory, sx, sy, sw, sh, SRCCOPY);
-            SelectObject(memory, previous);
-            DeleteDC(memory);
-        }, 1, 1);
+        draw([&](HDC dc) { stretchBitmap(dc, 2, 3, dw, dh, bitmap, sx, sy, sw, sh); }, 1, 1);
         DeleteObject(bitmap);
         int wrong = 0;
         for (int dy = 0; dy < dh; ++dy)
@@ -418,11 +413,7 @@ TEST_F(Gdi, StretchingGivesTheAndOfTheSourcePixelsLandingOnEachPixel) {
 
 // Stretches the whole 40 x 40 picture to width x height at the top left.
 void stretchPicture(HDC dc, HBITMAP picture, int width, int height) {
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(memory, picture);
-    StretchBlt(dc, 0, 0, width, height, memory, 0, 0, 40, 40, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    stretchBitmap(dc, 0, 0, width, height, picture, 0, 0, 40, 40);
 }
 
 // A stretched picture is kept for the next time, but only while it is the
@@ -504,14 +495,8 @@ TEST_F(Gdi, APictureTooLargeToKeepIsDrawnAlikeThroughAnyClip) {
         if (message != WM_PAINT) return std::nullopt;
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(w, &paint);
-        if (drawing) {
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ previous = SelectObject(memory, picture);
-            // 5000 x 4000: the cross's bars near x = 45 to 170 and y = 120 to 220 of the client.
-            StretchBlt(dc, -2080, -2180, 5000, 4000, memory, 0, 0, 40, 40, SRCCOPY);
-            SelectObject(memory, previous);
-            DeleteDC(memory);
-        }
+        // 5000 x 4000: the cross's bars near x = 45 to 170 and y = 120 to 220 of the client.
+        if (drawing) stretchBitmap(dc, -2080, -2180, 5000, 4000, picture, 0, 0, 40, 40);
         EndPaint(w, &paint);
         return 0;
     };
