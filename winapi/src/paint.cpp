@@ -54,9 +54,10 @@ bool storeOffset(const Window &w, qreal ratio, QPoint &offset) {
 // replaced the pixels behind it already.
 bool sameStore(const Window &w) {
     const Window::StoreView &view = w.store;
-    const QImage *image = storeImage(w);
+    const QImage *image = storeImage(w);  // none without the frame
+    if (!image) return false;
     const QBackingStore *store = w.frame->backingStore();
-    return image && store == view.store && store->size() == view.storeSize &&
+    return store == view.store && store->size() == view.storeSize &&
            w.frame->devicePixelRatioF() == view.ratio && image->constBits() == view.bits &&
            image->size() == view.size && image->bytesPerLine() == view.stride && image->format() == view.format &&
            image->devicePixelRatio() == view.ratio;
@@ -68,7 +69,7 @@ const uchar *viewPixels(const Window::StoreView &view) {
 
 // Pixels of the image's own, in the format of a retained image.
 void ownPixels(Window &w) {
-    w.image = w.image.format() == QImage::Format_RGB32 ? w.image.copy() : w.image.convertToFormat(QImage::Format_RGB32);
+    w.image = ownCopy(w.image);
     w.store.bound = false;
 }
 

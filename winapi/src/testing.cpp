@@ -31,7 +31,7 @@ QImage clientImage(HWND window) {
     const QImage &image = clientSurface(*w);
     // A view of Qt's store is copied: Qt may free those pixels later.
     if (!w->store.bound) return image;
-    return image.format() == QImage::Format_RGB32 ? image.copy() : image.convertToFormat(QImage::Format_RGB32);
+    return ownCopy(image);
 }
 
 qreal clientScale(HWND window) {

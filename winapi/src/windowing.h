@@ -125,6 +125,11 @@ void unbindStore(Window &window);
 // A client image of the device size in the class brush's colour (white
 // without one), as a window's area looks before anything is painted.
 QImage blankClientImage(const Window &window, const QSize &size);
+// A deep copy of the pixels in the retained image's format (RGB32), never
+// sharing memory with the original, a view of Qt's store included.
+inline QImage ownCopy(const QImage &image) {
+    return image.format() == QImage::Format_RGB32 ? image.copy() : image.convertToFormat(QImage::Format_RGB32);
+}
 
 // ---- gdi.cpp ---------------------------------------------------------------------
 // A DC drawing into the window's retained image, clipped to the region,
