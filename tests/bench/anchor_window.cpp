@@ -1,6 +1,7 @@
 // A plain Qt window showing the QPainter scene of the game's picture under a
 // menu bar like the game's, in which the key piece can be dragged left by up
-// to a cell: what tests/bench/drag-cpu compares the game's window with.
+// to a cell, and whose Start 1 repaints the whole scene as the game's does:
+// what tests/bench/drag-cpu compares the game's window with.
 //   ruvo_anchor_window [WIDTH HEIGHT]   (the window's size, menu bar included)
 #include <QApplication>
 #include <QMenuBar>
@@ -17,11 +18,11 @@ namespace {
 
 class SceneWidget : public QWidget {
 public:
-    SceneWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    SceneWidget() : picture_(QStringLiteral(RUVO_KEY_PICTURE)) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void resizeEvent(QResizeEvent *) override {
-        scene_.emplace(size(), QImage(QStringLiteral(RUVO_KEY_PICTURE)));
+        scene_.emplace(size(), picture_);
         held_.reset();
     }
     void paintEvent(QPaintEvent *event) override {
@@ -43,6 +44,7 @@ protected:
     }
 
 private:
+    QImage picture_;  // read once, as the game reads its picture once
     std::optional<AnchorScene> scene_;
     std::optional<int> held_;  // where the key piece was taken, in x
 };
@@ -58,14 +60,15 @@ int main(int argc, char **argv) {
     layout->setSpacing(0);
     auto *bar = new QMenuBar;
     QMenu *game = bar->addMenu(QStringLiteral("&Game"));
-    for (const char *item : {"Start &1", "Start &2", "&Load", "&Save"}) game->addAction(QString::fromLatin1(item));
+    auto *scene = new SceneWidget;
+    game->addAction(QStringLiteral("Start &1"), scene, qOverload<>(&QWidget::update));
+    for (const char *item : {"Start &2", "&Load", "&Save"}) game->addAction(QString::fromLatin1(item));
     game->addSeparator();
     game->addAction(QStringLiteral("E&xit"), &app, &QApplication::quit);
     QMenu *help = bar->addMenu(QStringLiteral("&?"));
     for (const char *item : {"&Help...", "Solution &1", "Solution &2", "&About Ruvo..."})
         help->addAction(QString::fromLatin1(item));
     layout->setMenuBar(bar);
-    auto *scene = new SceneWidget;
     layout->addWidget(scene);
     if (argc > 2) window.resize(atoi(argv[1]), atoi(argv[2]));
     window.show();
