@@ -52,15 +52,22 @@ protected:
         return record(window).store.bound;
     }
 
-    // The client's place in the top-level's backing store, as Qt shows it.
-    static QImage shownByStore(HWND window) {
+    // Where the client image lies in the top-level's backing store, as Qt
+    // draws it there: at the client's origin rounded to a device pixel
+    // (between device pixels at a fractional scale), within the store.
+    static QRect placeInStore(HWND window) {
         QWidget *frame = winapi::topLevelWidget(window);
         QWidget *client = winapi::clientWidget(window);
         auto *store = static_cast<QImage *>(frame->backingStore()->paintDevice());
-        const qreal ratio = store->devicePixelRatio();
-        const QPoint at = client->mapTo(frame, QPoint(0, 0)) * ratio;
+        const QPoint at = client->mapTo(frame, QPoint(0, 0)) * store->devicePixelRatio();
+        return QRect(at, winapi::testing::clientImage(window).size()) & store->rect();
+    }
+
+    // The client's place in the store, as Qt shows it.
+    static QImage shownByStore(HWND window) {
+        auto *store = static_cast<QImage *>(winapi::topLevelWidget(window)->backingStore()->paintDevice());
         const QImage pixels(store->constBits(), store->width(), store->height(), store->bytesPerLine(), store->format());
-        return pixels.copy(QRect(at, winapi::testing::clientImage(window).size())).convertToFormat(QImage::Format_RGB32);
+        return pixels.copy(placeInStore(window)).convertToFormat(QImage::Format_RGB32);
     }
 
     // The retained pixel at a logical point.
@@ -69,10 +76,15 @@ protected:
         return winapi::testing::clientImage(window).pixel(int(x * scale), int(y * scale));
     }
 
+    // The store shows the image, but for what lies outside the store (a
+    // device pixel at most, at a fractional scale).
     static void expectStoreShowsImage(HWND window) {
         const QImage image = winapi::testing::clientImage(window);
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(shownByStore(window) == image);
+        const QSize shown = placeInStore(window).size();
+        EXPECT_LE(image.width() - shown.width(), 1);
+        EXPECT_LE(image.height() - shown.height(), 1);
+        EXPECT_TRUE(shownByStore(window) == image.copy(QRect(QPoint(0, 0), shown)));
     }
 };
 
@@ -132,6 +144,39 @@ TEST_F(BackingStore, ResizingKeepsTheOverlapAndBindsTheNewStore) {
         if (after.width() > before.width()) {
             EXPECT_EQ(pixelAt(window, c.size.width() - 3, 3), qRgb(255, 255, 255)) << "the uncovered part is painted";
         }
+        brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        winapi::testing::reset();
+    }
+}
+
+// Below a menu bar the client begins at a fractional device pixel at a
+// fractional scale; heights one apart make its image fit its place in the
+// store or overhang it by a device pixel. Bound where it fits, copied where
+// it does not, the store shows the image at the place Qt would draw it,
+// after a full paint, a partial one at once, and a resize.
+TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
+    for (const int height : {150, 151}) {
+        SCOPED_TRACE(height);
+        Options options;
+        options.menu = MAKEINTRESOURCEA(100);
+        HWND window = shownAndPainted(options);
+        winapi::testing::setClientSize(window, 201, height);
+        winapi::testing::processEvents(20);
+        const QSize size = winapi::testing::clientImage(window).size();
+        EXPECT_EQ(bound(window), placeInStore(window).size() == size) << "bound wherever the image fits";
+        expectStoreShowsImage(window);
+
+        brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        const RECT part{20, 30, 60, 50};
+        InvalidateRect(window, &part, TRUE);
+        UpdateWindow(window);
+        EXPECT_EQ(pixelAt(window, 25, 35), qRgb(255, 255, 255));
+        winapi::testing::processEvents(20);
+        expectStoreShowsImage(window);
+
+        winapi::testing::setClientSize(window, 240, height + 7);
+        winapi::testing::processEvents(20);
+        expectStoreShowsImage(window);
         brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         winapi::testing::reset();
     }

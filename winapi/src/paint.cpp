@@ -38,14 +38,12 @@ QImage *storeImage(const Window &w) {
     return image;
 }
 
-// The client's place in the store in device pixels; false where it does not
-// begin on a whole device pixel.
-bool storeOffset(const Window &w, qreal ratio, QPoint &offset) {
+// The client's place in the store in device pixels: where Qt's painter
+// puts the client's origin, rounded as it rounds an image drawn there (at a
+// fractional scale the client may begin between device pixels).
+QPoint storeOffset(const Window &w, qreal ratio) {
     const QPoint at = w.client->mapTo(w.frame, QPoint(0, 0));
-    const double x = at.x() * ratio, y = at.y() * ratio;
-    if (x != std::floor(x) || y != std::floor(y)) return false;
-    offset = QPoint(int(x), int(y));
-    return true;
+    return QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio));
 }
 
 // Whether the store still is the one the view was made of. Its logical size
@@ -63,58 +61,152 @@ bool sameStore(const Window &w) {
            image->devicePixelRatio() == view.ratio;
 }
 
-const uchar *viewPixels(const Window::StoreView &view) {
-    return view.bits + qsizetype(view.offset.y()) * view.stride + qsizetype(view.offset.x()) * 4;
+uchar *viewPixels(const Window::StoreView &view) {
+    return const_cast<uchar *>(view.bits) + qsizetype(view.offset.y()) * view.stride +
+           qsizetype(view.offset.x()) * 4;
 }
 
-// Pixels of the image's own, in the format of a retained image.
+QRgb blankColor(const Window &w) {
+    COLORREF color;
+    return classBrushColor(w, color) ? qRgb(GetRValue(color), GetGValue(color), GetBValue(color)) : qRgb(255, 255, 255);
+}
+
+void fillPixels(QImage &image, const QRect &area, QRgb color) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)) + area.left(), area.width(), color);
+}
+
+void copyRows(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromStride, QSize size) {
+    const size_t row = size_t(size.width()) * 4;
+    for (int y = 0; y < size.height(); ++y) std::memcpy(to + y * toStride, from + y * fromStride, row);
+}
+
+// Whether the image is a view of the window's own pixels.
+bool viewsOwn(const Window &w) {
+    return !w.own.isNull() && !w.image.isNull() && w.image.constBits() == w.own.constBits() &&
+           w.image.bytesPerLine() == w.own.bytesPerLine();
+}
+
+// Makes the image a view of the top left of own at the size, own made
+// large enough first: grown to hold it, or made anew when it is more than
+// four times the size needed. The pixels of the view before it, up to the
+// smaller of both sizes, stay in place.
+void viewOwn(Window &w, const QSize &size) {
+    const QSize capacity = w.own.size();
+    const bool fits = size.width() <= capacity.width() && size.height() <= capacity.height();
+    const bool far = qint64(capacity.width()) * capacity.height() > 4 * qint64(size.width()) * size.height();
+    if (!fits || far) {
+        QImage grown(fits ? size : size.expandedTo(capacity), QImage::Format_RGB32);
+        if (viewsOwn(w)) {
+            const QSize kept = w.image.size().boundedTo(size);
+            copyRows(grown.bits(), grown.bytesPerLine(), w.image.constBits(), w.image.bytesPerLine(), kept);
+        }
+        w.own = std::move(grown);
+    }
+    w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
+}
+
+// Pixels of the image's own: a view of own holding what the image holds.
 void ownPixels(Window &w) {
-    w.image = ownCopy(w.image);
-    w.store.bound = false;
+    const bool bound = w.store.bound, pending = w.store.pending;
+    w.store.bound = w.store.pending = false;
+    if (bound && pending) {
+        viewOwn(w, w.image.size());  // the pixels never left own
+        return;
+    }
+    if (viewsOwn(w) || w.image.isNull()) return;
+    if (!bound && w.image.format() == QImage::Format_RGB32) {
+        // An image of its own becomes own as it is.
+        const QSize size = w.image.size();
+        w.own = std::move(w.image);
+        w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
+        return;
+    }
+    const QImage from = w.image.format() == QImage::Format_RGB32 || bound ? w.image : ownCopy(w.image);
+    viewOwn(w, from.size());
+    copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), from.size());
+}
+
+// Own is kept while bound only for the window's next resize: a window that
+// never changed size gives it back.
+void releaseOwn(Window &w) {
+    if (w.store.bound && !w.store.pending && !w.keepOwn) w.own = QImage();
+}
+
+// The pixels waiting in own go into the store view.
+void fillView(Window &w) {
+    if (!w.store.bound || !w.store.pending) return;
+    w.store.pending = false;
+    copyRows(viewPixels(w.store), w.store.stride, w.own.constBits(), w.own.bytesPerLine(), w.image.size());
+    releaseOwn(w);
 }
 
 // Checks a bound view against the store Qt has now. A view that drawing
 // replaced (a shared copy detached) already has pixels of its own; one whose
 // client moved within the same store takes a copy of them; one whose store
 // Qt replaced may point to freed memory and is never read: the area is
-// blank and painted again.
+// blank and painted again (unless its pixels are still waiting in own).
 void checkStore(Window &w) {
     if (!w.store.bound) return;
     if (w.image.constBits() != viewPixels(w.store)) {
-        w.store.bound = false;
+        w.store.bound = w.store.pending = false;
         return;
     }
     if (!sameStore(w)) {
-        w.image = blankClientImage(w, w.image.size());
-        w.store.bound = false;
+        const bool pending = w.store.pending;
+        const QSize size = w.image.size();
+        w.store.bound = w.store.pending = false;
+        w.image = QImage();
+        viewOwn(w, size);
+        if (pending) return;
+        fillPixels(w.image, w.image.rect(), blankColor(w));
         invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
         return;
     }
-    QPoint offset;
-    if (!storeOffset(w, w.store.ratio, offset) || offset != w.store.offset) ownPixels(w);
+    if (storeOffset(w, w.store.ratio) != w.store.offset) ownPixels(w);
 }
 
-// Makes the retained image the client's place in the store, with the
-// pixels it holds; false where the store cannot take it (another scale,
-// a place between device pixels).
+// Makes the retained image the client's place in the store, its pixels
+// waiting in own until the first drawing; false where the store cannot take
+// it (another scale, an image larger than its place in the store).
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
     if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
         return false;
-    QPoint offset;
-    if (!storeOffset(w, w.scale, offset) || !store.rect().contains(QRect(offset, w.image.size()))) return false;
-    if (w.image.format() != QImage::Format_RGB32) w.image = w.image.convertToFormat(QImage::Format_RGB32);
+    const QPoint offset = storeOffset(w, w.scale);
+    if (!store.rect().contains(QRect(offset, w.image.size()))) return false;
+    ownPixels(w);
     // The store's own pixels, without detaching Qt's image from them.
     auto *bits = const_cast<uchar *>(store.constBits());
     const qsizetype stride = store.bytesPerLine();
-    uchar *first = bits + qsizetype(offset.y()) * stride + qsizetype(offset.x()) * 4;
-    const size_t row = size_t(w.image.width()) * 4;
-    for (int y = 0; y < w.image.height(); ++y) std::memcpy(first + y * stride, w.image.constScanLine(y), row);
-    w.image = QImage(first, w.image.width(), w.image.height(), stride, store.format());
     const QBackingStore *owner = w.frame->backingStore();
-    w.store = Window::StoreView{true,         owner,          owner->size(), bits, store.size(), stride,
-                                store.format(), store.devicePixelRatio(), offset};
+    w.store = Window::StoreView{true,         true,           owner,        owner->size(),
+                                bits,         store.size(),   stride,       store.format(),
+                                store.devicePixelRatio(),     offset};
+    w.image = QImage(viewPixels(w.store), w.image.width(), w.image.height(), stride, store.format());
     return true;
+}
+
+// Puts what the paint event asks for of an image that is not bound into
+// the store at the client's place, as Qt's painter would draw it there: at
+// the store's scale, unscaled. That is Qt's device region of the paint and
+// the device pixels the image gives the same logical area (at a fractional
+// scale the two grids may differ by a pixel at an edge).
+void copyIntoStore(const Window &w, QImage &store, const QRegion &deviceClip, const QRegion &area) {
+    const QPoint offset = storeOffset(w, w.scale);
+    const QRect place = QRect(offset, w.image.size()) & store.rect();
+    QRegion copied = deviceClip;
+    for (const QRect &r : area)
+        copied += QRect(QPoint(toDevice(r.left(), w.scale), toDevice(r.top(), w.scale)),
+                        QPoint(toDevice(r.right() + 1LL, w.scale) - 1, toDevice(r.bottom() + 1LL, w.scale) - 1))
+                      .translated(offset);
+    auto *bits = const_cast<uchar *>(store.constBits());
+    const qsizetype stride = store.bytesPerLine();
+    for (const QRect &r : copied & place) {
+        const uchar *from = w.image.constScanLine(r.top() - offset.y()) + qsizetype(r.left() - offset.x()) * 4;
+        copyRows(bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * 4, stride, from, w.image.bytesPerLine(),
+                 r.size());
+    }
 }
 
 void invalidateRect(Window &w, const RECT *rect, bool erase) {
@@ -179,6 +271,7 @@ bool classBrushColor(const Window &w, COLORREF &color) {
 
 QImage &clientSurface(Window &w) {
     checkStore(w);
+    fillView(w);
     return w.image;
 }
 
@@ -187,8 +280,35 @@ void unbindStore(Window &w) {
     if (w.store.bound) ownPixels(w);
 }
 
+void resizeClientImage(Window &w, const QSize &size, bool keep) {
+    checkStore(w);
+    ownPixels(w);
+    const QSize old = keep ? w.image.size() : QSize(0, 0);
+    if (keep && old != size) w.keepOwn = true;
+    viewOwn(w, size);
+    const QRgb color = blankColor(w);
+    if (size.width() > old.width()) fillPixels(w.image, QRect(old.width(), 0, size.width() - old.width(), std::min(old.height(), size.height())), color);
+    if (size.height() > old.height()) fillPixels(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+}
+
+LRESULT sendErase(HWND window, HDC dc, const QRegion &region) {
+    Window *w = findWindow(window);
+    if (!w) return 0;
+    const bool whole = (QRegion(0, 0, w->clientSize.width(), w->clientSize.height()) - region).isEmpty();
+    HDC outer = w->erasingWhole;
+    w->erasingWhole = whole ? dc : nullptr;
+    const LRESULT result = callWindowProc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    if ((w = findWindow(window))) w->erasingWhole = outer;
+    return result;
+}
+
+void erasingAll(Window &w, HDC dc) {
+    if (!dc || dc != w.erasingWhole || !w.store.bound || !w.store.pending) return;
+    w.store.pending = false;
+    releaseOwn(w);
+}
+
 void ClientWidget::paintEvent(QPaintEvent *event) {
-    paintPending(handle);
     QPainter painter(this);
     Window *w = findWindow(handle);
     if (!w) {
@@ -198,21 +318,28 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
     // The image at the resolution of the screen the window is on now.
     if (pixelRatio(*w) != w->scale) {
         clientGeometryChanged(handle);
-        paintPending(handle);
         if (!(w = findWindow(handle))) return;
     }
-    // A store Qt replaced leaves the area to paint again.
-    const bool wasBound = w->store.bound;
-    checkStore(*w);
-    if (wasBound && !w->store.bound && !w->update.isEmpty()) {
-        paintPending(handle);
-        if (!(w = findWindow(handle))) return;
-    }
-    // Painting into the store itself (not a grab into another device): a
-    // bound image is on screen as it is.
+    // Painting into the store itself (not a grab into another device): an
+    // image bound before WM_PAINT draws on screen with nothing to copy.
+    checkStore(*w);  // a store Qt replaced leaves the area to paint again
+    QPaintEngine *engine = painter.paintEngine();
     QImage *store = storeImage(*w);
-    if (store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store && bindStore(*w, *store))
+    const bool intoStore = store && engine && engine->paintDevice() == store;
+    if (intoStore) bindStore(*w, *store);
+    paintPending(handle);
+    if (!(w = findWindow(handle))) return;
+    clientSurface(*w);
+    if (w->store.bound && intoStore) return;
+    // Not bound (at a fractional scale the image may be a device pixel
+    // larger than its place in the store): what Qt's painter would draw of
+    // it is copied.
+    if ((store = storeImage(*w)) && engine->paintDevice() == store && store->devicePixelRatio() == w->scale &&
+        w->image.format() == QImage::Format_RGB32) {
+        const QRegion clip = engine->systemClip();
+        copyIntoStore(*w, *store, clip.isEmpty() ? QRegion(store->rect()) : clip, event->region());
         return;
+    }
     // Shown through a view of its pixels that carries the device pixel
     // ratio: setting the ratio on a copy of the image would copy every pixel
     // of it at every paint event.
@@ -265,7 +392,7 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     paint->hdc = dc;
     const QRect bounds = region.boundingRect();
     if (!bounds.isEmpty()) paint->rcPaint = RECT{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
-    if (erase) paint->fErase = callWindowProc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    if (erase) paint->fErase = sendErase(window, dc, region) ? FALSE : TRUE;
     return dc;
 }
 

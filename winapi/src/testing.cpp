@@ -28,10 +28,9 @@ HINSTANCE instance() { return moduleInstance(); }
 QImage clientImage(HWND window) {
     Window *w = findWindow(window);
     if (!w) return QImage();
-    const QImage &image = clientSurface(*w);
-    // A view of Qt's store is copied: Qt may free those pixels later.
-    if (!w->store.bound) return image;
-    return ownCopy(image);
+    // The image is a view (of Qt's store or of pixels the window reuses):
+    // the caller gets a copy.
+    return ownCopy(clientSurface(*w));
 }
 
 qreal clientScale(HWND window) {

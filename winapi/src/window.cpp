@@ -133,7 +133,7 @@ void eraseNow(HWND handle) {
     Window *w = findWindow(handle);
     if (!w || !w->visible || w->minimized || !w->erase || w->update.isEmpty()) return;
     HDC dc = createWindowDC(handle, w->update);
-    const LRESULT erased = callWindowProc(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    const LRESULT erased = sendErase(handle, dc, w->update);
     releaseWindowDC(dc);
     if ((w = findWindow(handle)) && erased) w->erase = false;
 }
@@ -238,14 +238,6 @@ void layoutFrame(Window &window) {
     window.client->setGeometry(0, barHeight, width, std::max(0, window.frame->height() - barHeight));
 }
 
-QImage blankClientImage(const Window &w, const QSize &size) {
-    QImage image(size, QImage::Format_RGB32);
-    COLORREF color;
-    image.fill(classBrushColor(w, color) ? QColor(GetRValue(color), GetGValue(color), GetBValue(color))
-                                         : QColor(Qt::white));
-    return image;
-}
-
 void clientGeometryChanged(HWND handle) {
     Window *w = findWindow(handle);
     if (!w || !w->client || w->destroying || w->minimized) return;
@@ -255,14 +247,7 @@ void clientGeometryChanged(HWND handle) {
     if (size != old || ratio != w->scale) {
         // A new density (another screen) keeps nothing of the old image.
         const bool rescaled = ratio != w->scale;
-        QImage image = blankClientImage(*w, toDevice(size, ratio));
-        const QImage &before = clientSurface(*w);
-        if (!rescaled)
-            for (int y = 0; y < std::min(before.height(), image.height()); ++y)
-                std::copy_n(reinterpret_cast<const QRgb *>(before.constScanLine(y)),
-                            std::min(before.width(), image.width()), reinterpret_cast<QRgb *>(image.scanLine(y)));
-        w->image = std::move(image);
-        w->store.bound = false;
+        resizeClientImage(*w, toDevice(size, ratio), !rescaled);
         w->scale = ratio;
         w->clientSize = size;
         w->update &= QRegion(0, 0, size.width(), size.height());
@@ -289,8 +274,8 @@ void windowStateChanged(HWND handle) {
     if (minimized) {
         // Nothing of the client area is left to paint.
         w->clientSize = QSize(0, 0);
-        w->image = QImage();
-        w->store.bound = false;
+        w->store.bound = w->store.pending = false;
+        w->image = w->own = QImage();
         w->update = QRegion();
         w->erase = false;
         sendSize(handle);
@@ -461,7 +446,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (x != CW_USEDEFAULT) w.frame->move(x, y);
     w.clientSize = w.client->size();  // what the widget took of it (Qt bounds a widget's size)
     w.scale = pixelRatio(w);
-    w.image = blankClientImage(w, toDevice(w.clientSize, w.scale));
+    resizeClientImage(w, toDevice(w.clientSize, w.scale), false);
     invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
 
     CREATESTRUCTA create{param,       instance,   menu,      parent, height, width, y, x, LONG(style),
@@ -604,6 +589,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) 
     case WM_ERASEBKGND: {
         COLORREF color;
         if (!classBrushColor(*w, color)) return 0;
+        erasingAll(*w, reinterpret_cast<HDC>(wParam));
         fillClip(reinterpret_cast<HDC>(wParam), color);
         return 1;
     }

@@ -47,11 +47,22 @@ struct Window {
     bool destroying = false;
 
     QImage image;              // what WM_PAINT drew, client size at device resolution
+    // Pixels of the window's own, where the image is not bound to the
+    // store: the image is then a view of its top left. It is kept from one
+    // size to the next (grown, and shrunk only when far too large), so that
+    // a resize neither allocates nor copies more than it must.
+    QImage own;
+    bool keepOwn = false;      // own stays while bound, for the next resize: the window has been resized
     // While bound, image is a view of the client's place in the pixels of
     // Qt's backing store of the top-level, so that painting has nothing to
     // copy; the store as it was when bound, to see when Qt replaced it.
     struct StoreView {
         bool bound = false;
+        // Bound, but the pixels are still in own: they go into the store at
+        // the first drawing, unless an erase of the whole area comes first
+        // and makes them needless (as after every resize of a window whose
+        // class redraws it whole).
+        bool pending = false;
         const void *store = nullptr;  // the QBackingStore, and its size in logical pixels
         QSize storeSize;
         const uchar *bits = nullptr;  // the store image's pixels
@@ -66,6 +77,7 @@ struct Window {
     QRegion update;            // the update region
     bool erase = false;        // the update region is to be erased first
     bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
+    HDC erasingWhole = nullptr;  // the DC of a WM_ERASEBKGND running for the whole client area
     bool painting = false;     // WM_PAINT is running
     std::vector<RECT> invalidated;  // every InvalidateRect while tests record them
 };
@@ -122,9 +134,15 @@ QImage &clientSurface(Window &window);
 // may replace or drop the backing store: resizes, moves, hiding, another
 // screen, destruction. The next paint event binds it again.
 void unbindStore(Window &window);
-// A client image of the device size in the class brush's colour (white
-// without one), as a window's area looks before anything is painted.
-QImage blankClientImage(const Window &window, const QSize &size);
+// Gives the retained image the device size: the pixels within the old and
+// the new size kept where keep is set, the rest in the class brush's colour
+// (white without one), as a window's area looks before anything is painted.
+void resizeClientImage(Window &window, const QSize &size, bool keep);
+// Sends WM_ERASEBKGND with the DC clipped to the region; its answer.
+LRESULT sendErase(HWND window, HDC dc, const QRegion &region);
+// Called by the default erase before it fills the whole DC: pixels waiting
+// to go into the store are no longer needed when the DC covers everything.
+void erasingAll(Window &window, HDC dc);
 // A deep copy of the pixels in the retained image's format (RGB32), never
 // sharing memory with the original, a view of Qt's store included.
 inline QImage ownCopy(const QImage &image) {
