@@ -4,6 +4,8 @@
 // nothing ever draws through a view of pixels Qt has freed (the sanitizer
 // build sees that).
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QWidget>
 
 #include "src/windowing.h"
@@ -180,6 +182,30 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         winapi::testing::reset();
     }
+}
+
+// A menu opening takes the focus from the client area and gives it back on
+// closing: neither repaints it (nor sends it to the screen again).
+TEST_F(BackingStore, LosingAndRegainingTheFocusRepaintsNothing) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    HWND window = shownAndPainted();
+    QWidget *client = winapi::clientWidget(window);
+    client->installEventFilter(&counter);
+    QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason), in(QEvent::FocusIn, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(client, &out);
+    QCoreApplication::sendEvent(client, &in);
+    winapi::testing::processEvents(20);
+    EXPECT_EQ(counter.paints, 0);
+    InvalidateRect(window, nullptr, FALSE);
+    winapi::testing::processEvents(20);
+    EXPECT_EQ(counter.paints, 1) << "the counter sees the client's paint events";
+    client->removeEventFilter(&counter);
 }
 
 TEST_F(BackingStore, HidingTakesThePixelsBackAndShowingBindsAgain) {

@@ -349,6 +349,12 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
     painter.drawImage(QPoint(0, 0), view);
 }
 
+// Qt repaints a widget whole when it gains or loses the focus, for a focus
+// frame the client area never draws: a menu opening and closing would send
+// all of it to the screen again.
+void ClientWidget::focusInEvent(QFocusEvent *) {}
+void ClientWidget::focusOutEvent(QFocusEvent *) {}
+
 }  // namespace winapi
 
 using namespace winapi;

@@ -198,6 +198,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;          // window.cpp
     void moveEvent(QMoveEvent *event) override;              // window.cpp
     void hideEvent(QHideEvent *event) override;              // window.cpp
+    void focusInEvent(QFocusEvent *event) override;          // paint.cpp
+    void focusOutEvent(QFocusEvent *event) override;         // paint.cpp
     void mousePressEvent(QMouseEvent *event) override;       // input.cpp
     void mouseReleaseEvent(QMouseEvent *event) override;     // input.cpp
     void mouseMoveEvent(QMouseEvent *event) override;        // input.cpp
