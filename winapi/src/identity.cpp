@@ -2,8 +2,9 @@
 #include "identity.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
+
+#include "sized_icon.h"
 
 namespace winapi {
 
@@ -16,9 +17,7 @@ void setApplicationIdentity() {
 
     // The game links its desktop icon as resources; an installed icon theme
     // entry stands in where they are missing.
-    QIcon icon;
-    const QString folder = QStringLiteral(":/app-icon");
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) icon.addFile(folder + u'/' + name);
+    QIcon icon = sizedIcon(QStringLiteral(":/app-icon"));
     if (icon.isNull()) icon = QIcon::fromTheme(id);
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }

@@ -1,0 +1,75 @@
+// QIcon's own engine decodes every file added to it at once (and converts
+// the large ones on Qt's pool threads); this one reads a file when its size
+// is first wanted.
+#include "sized_icon.h"
+
+#include <QDir>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <map>
+
+namespace winapi {
+
+namespace {
+
+const int largestWindowIcon = 128;
+
+class SizedIconEngine : public QIconEngine {
+public:
+    explicit SizedIconEngine(std::map<int, QString> files) : files_(std::move(files)) {}
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override {
+        const int side = choose(size);
+        return QSize(side, side).boundedTo(size);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override {
+        if (size.isEmpty() || files_.empty()) return QPixmap();
+        const int side = choose(size);
+        QPixmap &picture = loaded_[side];
+        if (picture.isNull()) picture = QPixmap(files_.at(side));
+        if (picture.isNull() || picture.size() == size) return picture;
+        return picture.scaled(size.boundedTo(picture.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    // The sizes a window system takes for a window's icon (X11 copies every
+    // size offered into a property of each window): the larger files serve
+    // only what asks for them by size.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const auto &file : files_)
+            if (file.first <= largestWindowIcon || sizes.isEmpty()) sizes.append(QSize(file.first, file.first));
+        return sizes;
+    }
+    bool isNull() override { return files_.empty(); }
+    QIconEngine *clone() const override { return new SizedIconEngine(*this); }
+    QString key() const override { return QStringLiteral("SizedIconEngine"); }
+
+private:
+    // The smallest file at least as large as asked for, or the largest.
+    int choose(const QSize &size) const {
+        const int wanted = std::max(size.width(), size.height());
+        auto it = files_.lower_bound(wanted);
+        return it != files_.end() ? it->first : files_.rbegin()->first;
+    }
+
+    std::map<int, QString> files_;     // by size
+    std::map<int, QPixmap> loaded_;    // the files read so far
+};
+
+}  // namespace
+
+QIcon sizedIcon(const QString &folder) {
+    std::map<int, QString> files;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        bool number = false;
+        const int side = name.chopped(4).toInt(&number);
+        if (number && side > 0) files.emplace(side, folder + u'/' + name);
+    }
+    if (files.empty()) return QIcon();
+    return QIcon(new SizedIconEngine(std::move(files)));
+}
+
+}  // namespace winapi
