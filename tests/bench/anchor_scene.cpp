@@ -1,8 +1,12 @@
 #include "anchor_scene.h"
 
-#include <QPainter>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPaintDevice>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPen>
+#include <QVBoxLayout>
 #include <algorithm>
 
 AnchorScene::AnchorScene(QSize client, QImage keyPicture)
@@ -75,4 +79,53 @@ void AnchorScene::paint(QPainter &painter, const QRegion &area) const {
         painter.drawPolyline(lower, 4);
     }
     painter.restore();
+}
+
+AnchorSceneWidget::AnchorSceneWidget() : picture_(QStringLiteral(RUVO_KEY_PICTURE)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void AnchorSceneWidget::resizeEvent(QResizeEvent *) {
+    scene_.emplace(size(), picture_);
+    held_.reset();
+}
+
+void AnchorSceneWidget::paintEvent(QPaintEvent *event) {
+    QPainter painter(this);
+    if (scene_) scene_->paint(painter, event->region());
+}
+
+void AnchorSceneWidget::mousePressEvent(QMouseEvent *event) {
+    if (!scene_ || event->button() != Qt::LeftButton) return;
+    const QPoint centre = scene_->keyCentre(), at = event->position().toPoint();
+    if (std::abs(at.x() - centre.x()) < scene_->cell() && std::abs(at.y() - centre.y()) < scene_->cell())
+        held_ = at.x();
+}
+
+void AnchorSceneWidget::mouseMoveEvent(QMouseEvent *event) {
+    if (scene_ && held_) update(scene_->pullKeyPiece(int(event->position().x()) - *held_));
+}
+
+void AnchorSceneWidget::mouseReleaseEvent(QMouseEvent *) {
+    if (scene_ && held_) update(scene_->pullKeyPiece(0));
+    held_.reset();
+}
+
+AnchorWindow::AnchorWindow() {
+    setWindowTitle(QStringLiteral("QPainter"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QMenuBar;
+    QMenu *game = bar->addMenu(QStringLiteral("&Game"));
+    auto *scene = new AnchorSceneWidget;
+    game->addAction(QStringLiteral("Start &1"), scene, qOverload<>(&QWidget::update));
+    for (const char *item : {"Start &2", "&Load", "&Save"}) game->addAction(QString::fromLatin1(item));
+    game->addSeparator();
+    game->addAction(QStringLiteral("E&xit"), this, &AnchorWindow::exitChosen);
+    QMenu *help = bar->addMenu(QStringLiteral("&?"));
+    for (const char *item : {"&Help...", "Solution &1", "Solution &2", "&About Ruvo..."})
+        help->addAction(QString::fromLatin1(item));
+    layout->setMenuBar(bar);
+    layout->addWidget(scene);
 }

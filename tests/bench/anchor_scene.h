@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <QWidget>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -44,4 +46,33 @@ private:
     std::vector<Block> blocks_;
     int cell_ = 0, originX_ = 0, originY_ = 0, gap_ = 0;
     int offset_ = 0;  // of the chain, in pixels
+};
+
+// The scene in a widget: painted as Qt asks, the key piece dragged with the
+// mouse, a new scene at every resize.
+class AnchorSceneWidget : public QWidget {
+public:
+    AnchorSceneWidget();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    QImage picture_;  // read once, as the game reads its picture once
+    std::optional<AnchorScene> scene_;
+    std::optional<int> held_;  // where the key piece was taken, in x
+};
+
+// A plain Qt window titled QPainter: a menu bar like the game's above the
+// scene, whose Start 1 repaints the scene whole as the game's does.
+class AnchorWindow : public QWidget {
+    Q_OBJECT
+public:
+    AnchorWindow();
+signals:
+    void exitChosen();
 };

@@ -30,7 +30,7 @@ namespace {
 // logical pixels) on a screen of the device scale asked for, painted.
 class GameWindow {
 public:
-    explicit GameWindow(ClientSize size, int scale = 1) {
+    explicit GameWindow(ClientSize size, double scale = 1) {
         resetProgram();
         winapi::testing::setDeviceScale(scale);
         window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
@@ -95,10 +95,11 @@ double coveredShare(const std::vector<RECT> &rects, const RECT &client) {
 
 // Arguments of the drag step and the full repaint: the client size (index
 // into clientSizes), for the drag step the blocks moving, and last the
-// device scale, the QPainter scene drawn at the same scale.
+// device scale in quarters (5 is 1.25), the QPainter scene drawn at the
+// same scale.
 void BM_DragStep(benchmark::State &state) {
     const ClientSize size = clientSizes[state.range(0)];
-    const int scale = int(state.range(2));
+    const double scale = double(state.range(2)) / 4;
     GameWindow game(size, scale);
     const bool alone = state.range(1) == 1;
     Drag drag(alone ? aloneBlock : keyPiece);
@@ -122,7 +123,7 @@ void BM_DragStep(benchmark::State &state) {
 
 void BM_FullRepaint(benchmark::State &state) {
     const ClientSize size = clientSizes[state.range(0)];
-    const int scale = int(state.range(1));
+    const double scale = double(state.range(1)) / 4;
     GameWindow game(size, scale);
     Drag drag(keyPiece);
     drag.step(game.window);  // the chain displaced, as during a drag
@@ -179,12 +180,12 @@ void BM_StartUp(benchmark::State &state) {
 }  // namespace
 
 // Arguments: the client size (index into clientSizes), for the drag step the
-// blocks moving (1 or 4), and the device scale (1 or 2).
+// blocks moving (1 or 4), and the device scale in quarters (1, 1.25, 1.5, 2).
 BENCHMARK(BM_DragStep)
-    ->ArgsProduct({{0, 1, 2}, {1, 4}, {1}})
-    ->ArgsProduct({{0, 1, 2}, {4}, {2}})
+    ->ArgsProduct({{0, 1, 2}, {1, 4}, {4}})
+    ->ArgsProduct({{0, 1, 2}, {4}, {5, 6, 8}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullRepaint)->ArgsProduct({{0, 1, 2}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->ArgsProduct({{0, 1, 2}, {4, 5, 6, 8}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaybackTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
 

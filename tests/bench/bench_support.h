@@ -40,9 +40,9 @@ inline benchmark::Counter timePerMegapixel(const benchmark::State &state, int wi
 // resolution, the key picture too, as on a dense screen.
 class AnchorCanvas {
 public:
-    explicit AnchorCanvas(ClientSize size, int scale = 1)
+    explicit AnchorCanvas(ClientSize size, double scale = 1)
         : scene(QSize(size.width, size.height), QImage(QStringLiteral(RUVO_KEY_PICTURE))),
-          image(size.width * scale, size.height * scale, QImage::Format_RGB32) {
+          image(int(size.width * scale + 0.5), int(size.height * scale + 0.5), QImage::Format_RGB32) {
         image.setDevicePixelRatio(scale);
         repaintAll();
     }

@@ -50,8 +50,7 @@ QPoint storeOffset(const Window &w, qreal ratio) {
 // and the window's ratio count too: at a scale factor Qt's image of the store
 // (a view itself) is made anew only at Qt's next paint, while a resize has
 // replaced the pixels behind it already.
-bool sameStore(const Window &w) {
-    const Window::StoreView &view = w.store;
+bool sameStore(const Window &w, const Window::StoreView &view) {
     const QImage *image = storeImage(w);  // none without the frame
     if (!image) return false;
     const QBackingStore *store = w.frame->backingStore();
@@ -71,9 +70,13 @@ QRgb blankColor(const Window &w) {
     return classBrushColor(w, color) ? qRgb(GetRValue(color), GetGValue(color), GetBValue(color)) : qRgb(255, 255, 255);
 }
 
+// (Filling the first row and copying it is as fast as writing memory gets.)
 void fillPixels(QImage &image, const QRect &area, QRgb color) {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)) + area.left(), area.width(), color);
+    if (area.isEmpty()) return;
+    uchar *const first = image.scanLine(area.top()) + qsizetype(area.left()) * 4;
+    std::fill_n(reinterpret_cast<QRgb *>(first), area.width(), color);
+    for (int y = area.top() + 1; y <= area.bottom(); ++y)
+        std::memcpy(image.scanLine(y) + qsizetype(area.left()) * 4, first, size_t(area.width()) * 4);
 }
 
 void copyRows(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromStride, QSize size) {
@@ -108,6 +111,7 @@ void viewOwn(Window &w, const QSize &size) {
 
 // Pixels of the image's own: a view of own holding what the image holds.
 void ownPixels(Window &w) {
+    settleKept(w);
     const bool bound = w.store.bound, pending = w.store.pending;
     w.store.bound = w.store.pending = false;
     if (bound && pending) {
@@ -133,11 +137,17 @@ void releaseOwn(Window &w) {
     if (w.store.bound && !w.store.pending && !w.keepOwn) w.own = QImage();
 }
 
-// The pixels waiting in own go into the store view.
+// The pixels waiting in own go into the store view (or the colour all of
+// them are).
 void fillView(Window &w) {
     if (!w.store.bound || !w.store.pending) return;
     w.store.pending = false;
-    copyRows(viewPixels(w.store), w.store.stride, w.own.constBits(), w.own.bytesPerLine(), w.image.size());
+    if (w.fillPending) {
+        w.fillPending = false;
+        fillPixels(w.image, w.image.rect(), blankColor(w));
+    } else {
+        copyRows(viewPixels(w.store), w.store.stride, w.own.constBits(), w.own.bytesPerLine(), w.image.size());
+    }
     releaseOwn(w);
 }
 
@@ -152,7 +162,7 @@ void checkStore(Window &w) {
         w.store.bound = w.store.pending = false;
         return;
     }
-    if (!sameStore(w)) {
+    if (!sameStore(w, w.store)) {
         const bool pending = w.store.pending;
         const QSize size = w.image.size();
         w.store.bound = w.store.pending = false;
@@ -171,6 +181,7 @@ void checkStore(Window &w) {
 // it (another scale, an image larger than its place in the store).
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
+    settleKept(w);
     if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
         return false;
     const QPoint offset = storeOffset(w, w.scale);
@@ -270,8 +281,13 @@ bool classBrushColor(const Window &w, COLORREF &color) {
 }
 
 QImage &clientSurface(Window &w) {
+    settleKept(w);
     checkStore(w);
     fillView(w);
+    if (w.fillPending && !w.store.bound) {
+        w.fillPending = false;
+        fillPixels(w.image, w.image.rect(), blankColor(w));
+    }
     return w.image;
 }
 
@@ -280,8 +296,36 @@ void unbindStore(Window &w) {
     if (w.store.bound) ownPixels(w);
 }
 
+void settleKept(Window &w) {
+    if (!w.kept.waiting) return;
+    w.kept.waiting = false;
+    const QImage from = std::move(w.kept.from);
+    const QRgb color = blankColor(w);
+    if (!sameStore(w, w.kept.view)) {
+        // Qt replaced the store unannounced: its pixels are gone.
+        fillPixels(w.image, w.image.rect(), color);
+        invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
+        return;
+    }
+    const QSize size = w.image.size(), old = from.size(), kept = old.boundedTo(size);
+    copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), kept);
+    if (size.width() > old.width()) fillPixels(w.image, QRect(old.width(), 0, size.width() - old.width(), kept.height()), color);
+    if (size.height() > old.height()) fillPixels(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+}
+
 void resizeClientImage(Window &w, const QSize &size, bool keep) {
+    settleKept(w);
     checkStore(w);
+    if (keep && w.store.bound && !w.store.pending && size != w.image.size()) {
+        // The old pixels stay where they are, in the store Qt replaces only
+        // at its next repaint.
+        w.kept = Window::Kept{true, w.image, w.store};
+        w.store.bound = false;
+        w.keepOwn = true;
+        w.image = QImage();
+        viewOwn(w, size);
+        return;
+    }
     ownPixels(w);
     const QSize old = keep ? w.image.size() : QSize(0, 0);
     if (keep && old != size) w.keepOwn = true;
@@ -302,10 +346,18 @@ LRESULT sendErase(HWND window, HDC dc, const QRegion &region) {
     return result;
 }
 
-void erasingAll(Window &w, HDC dc) {
-    if (!dc || dc != w.erasingWhole || !w.store.bound || !w.store.pending) return;
-    w.store.pending = false;
-    releaseOwn(w);
+bool erasingAll(Window &w, HDC dc) {
+    if (!dc || dc != w.erasingWhole) return false;
+    if (w.kept.waiting) {
+        w.kept = Window::Kept{};
+        w.fillPending = true;
+        return true;
+    }
+    if (w.store.bound && w.store.pending) {
+        w.store.pending = false;
+        releaseOwn(w);
+    }
+    return false;
 }
 
 void ClientWidget::paintEvent(QPaintEvent *event) {

@@ -180,6 +180,14 @@ void hookSessionManagement() {
 
 }  // namespace
 
+void beforeStoreReplaced(HWND handle) {
+    Window *w = findWindow(handle);
+    if (!w || !w->kept.waiting) return;
+    if (w->erase && (QRegion(0, 0, w->clientSize.width(), w->clientSize.height()) - w->update).isEmpty())
+        eraseNow(handle);
+    if ((w = findWindow(handle))) settleKept(*w);
+}
+
 Window *findWindow(HWND window) {
     auto &windows = registry().windows;
     auto it = windows.find(window);
@@ -274,7 +282,8 @@ void windowStateChanged(HWND handle) {
     if (minimized) {
         // Nothing of the client area is left to paint.
         w->clientSize = QSize(0, 0);
-        w->store.bound = w->store.pending = false;
+        w->store.bound = w->store.pending = w->fillPending = false;
+        w->kept = Window::Kept{};
         w->image = w->own = QImage();
         w->update = QRegion();
         w->erase = false;
@@ -298,15 +307,17 @@ void FrameWidget::closeEvent(QCloseEvent *event) {
     if (Window *w = findWindow(handle); w && !w->destroying) SendMessageA(handle, WM_CLOSE, 0, 0);
 }
 
-// Qt replaces the backing store's image when the top-level changes size,
-// and may drop it while hidden or on another screen: the retained image
-// takes its pixels back first.
+// Qt replaces the backing store's image when the top-level changes size (at
+// its next repaint), and may drop it while hidden or on another screen: the
+// retained image takes its pixels back first, or, after a resize, just
+// before Qt's repaint.
 void FrameWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (Window *w = findWindow(handle)) {
-        unbindStore(*w);
         layoutFrame(*w);
         clientGeometryChanged(handle);
+        // (A client of the same size as before is still bound.)
+        if ((w = findWindow(handle))) unbindStore(*w);
     }
 }
 
@@ -318,6 +329,7 @@ void FrameWidget::hideEvent(QHideEvent *event) {
 bool FrameWidget::event(QEvent *event) {
     if (event->type() == QEvent::ScreenChangeInternal)
         if (Window *w = findWindow(handle)) unbindStore(*w);
+    if (event->type() == QEvent::UpdateRequest) beforeStoreReplaced(handle);
     const bool result = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ScreenChangeInternal:
@@ -343,12 +355,13 @@ ClientWidget::ClientWidget(HWND window, QWidget *parent) : QWidget(parent), hand
 
 void ClientWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (Window *w = findWindow(handle)) unbindStore(*w);
     clientGeometryChanged(handle);
 }
 
 void ClientWidget::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
+    // (Qt tells a move also where a resize left the place as it was.)
+    if (event->pos() == event->oldPos()) return;
     if (Window *w = findWindow(handle)) unbindStore(*w);
 }
 
@@ -589,8 +602,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) 
     case WM_ERASEBKGND: {
         COLORREF color;
         if (!classBrushColor(*w, color)) return 0;
-        erasingAll(*w, reinterpret_cast<HDC>(wParam));
-        fillClip(reinterpret_cast<HDC>(wParam), color);
+        if (!erasingAll(*w, reinterpret_cast<HDC>(wParam))) fillClip(reinterpret_cast<HDC>(wParam), color);
         return 1;
     }
     case WM_PAINT: {

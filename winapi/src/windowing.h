@@ -72,6 +72,16 @@ struct Window {
         qreal ratio = 0;
         QPoint offset;                // the client's place in it, device pixels
     } store;
+    // After a resize, until Qt's next repaint replaces the store: the image
+    // is a view of own at the new size whose pixels are still in the old
+    // store (from, as it was bound), copied only when something needs them
+    // before an erase of the whole area makes them needless.
+    struct Kept {
+        bool waiting = false;
+        QImage from;
+        StoreView view;
+    } kept;
+    bool fillPending = false;  // the image is the class brush's colour throughout, not yet filled in
     qreal scale = 1.0;         // device pixels per logical pixel of the image
     qreal pretendedScale = 0;  // testing::setDeviceScale for this window; 0: none
     QRegion update;            // the update region
@@ -105,6 +115,10 @@ inline QSize toDevice(const QSize &size, qreal scale) {
 // image, invalidates as the class styles ask, and sends WM_SIZE (the first
 // one only once the window shows).
 void clientGeometryChanged(HWND window);
+// Before Qt's repaint replaces the store after a resize: the erase of the
+// whole area at once where it is due (as Windows erases while resizing), so
+// that the old store's pixels need not be kept; otherwise they are kept now.
+void beforeStoreReplaced(HWND window);
 // Follows the top-level's minimised state: WM_SIZE with SIZE_MINIMIZED and a
 // 0 x 0 client, and on restoring the erase and the size again.
 void windowStateChanged(HWND window);
@@ -140,9 +154,13 @@ void unbindStore(Window &window);
 void resizeClientImage(Window &window, const QSize &size, bool keep);
 // Sends WM_ERASEBKGND with the DC clipped to the region; its answer.
 LRESULT sendErase(HWND window, HDC dc, const QRegion &region);
-// Called by the default erase before it fills the whole DC: pixels waiting
-// to go into the store are no longer needed when the DC covers everything.
-void erasingAll(Window &window, HDC dc);
+// Called by the default erase before it fills the DC: pixels waiting are no
+// longer needed when the DC covers everything. True when the fill itself is
+// left for later (the image is all the brush's colour from now on).
+bool erasingAll(Window &window, HDC dc);
+// Copies the pixels a resize kept in the old store into the image (where
+// that store is still there; otherwise the area is blank and invalidated).
+void settleKept(Window &window);
 // A deep copy of the pixels in the retained image's format (RGB32), never
 // sharing memory with the original, a view of Qt's store included.
 inline QImage ownCopy(const QImage &image) {
