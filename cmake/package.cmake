@@ -43,8 +43,11 @@ English and German.]=])
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
   # Debian keeps games in /usr/games; the help is found from there as well
-  # (../share/ruvo/help).
-  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb-games.cmake)
+  # (../share/ruvo/help). The changelog and lintian's overrides are the
+  # package's alone.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb-stage.cmake)
+  set(CPACK_RUVO_DEBIAN_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+  set(CPACK_RUVO_LINTIAN_OVERRIDES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides)
 endif()
 
 include(CPack)
