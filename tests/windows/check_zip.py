@@ -4,8 +4,9 @@
     check_zip.py BUILD_DIR RUVO_EXE HELP_SOURCE_DIR win32|win64
 
 The zip holds one folder named after the package and version,
-ruvo-<version>-win32 or -win64, with ruvo.exe (the build's, byte for byte)
-and help/ with every page and picture of the help, and nothing else.
+ruvo-<version>-win32 or -win64, with ruvo.exe (the build's, byte for byte),
+the licence as LICENSE.txt and help/ with every page and picture of the
+help, and nothing else.
 """
 import pathlib
 import re
@@ -17,6 +18,7 @@ import zipfile
 
 def main(build, exe, help_source, system):
     build, exe, help_source = pathlib.Path(build), pathlib.Path(exe), pathlib.Path(help_source)
+    licence = help_source.parent / "LICENSE"
     cache = (build / "CMakeCache.txt").read_text()
     version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.M).group(1)
     problems = []
@@ -34,13 +36,15 @@ def main(build, exe, help_source, system):
         with zipfile.ZipFile(zips[0]) as archive:
             names = sorted(n for n in archive.namelist() if not n.endswith("/"))
             print(f"{zips[0].name}:", ", ".join(names))
-            wanted = sorted([f"{folder}/ruvo.exe"] + [
+            wanted = sorted([f"{folder}/ruvo.exe", f"{folder}/LICENSE.txt"] + [
                 f"{folder}/help/{p.name}" for p in help_source.iterdir()
                 if p.suffix in (".html", ".png")])
             if names != wanted:
                 problems.append(f"the zip holds {names}, expected {wanted}")
             if f"{folder}/ruvo.exe" in names and archive.read(f"{folder}/ruvo.exe") != exe.read_bytes():
                 problems.append("the zip's ruvo.exe is not the build's")
+            if f"{folder}/LICENSE.txt" in names and archive.read(f"{folder}/LICENSE.txt") != licence.read_bytes():
+                problems.append("the zip's LICENSE.txt is not LICENSE")
             for name in names:
                 if name.startswith(f"{folder}/help/"):
                     source = help_source / name.rsplit("/", 1)[1]
