@@ -26,7 +26,7 @@ HINSTANCE moduleInstance();
 
 // ---- GDI objects (gdi.cpp) --------------------------------------------------
 // Handles of pens, brushes and bitmaps point at these. Bitmaps are made by
-// LoadBitmapA (resources.cpp) and drawn by StretchBlt (gdi.cpp).
+// LoadBitmapA (resources.cpp) and drawn by StretchBlt (stretch.cpp).
 struct GdiObject {
     explicit GdiObject(int type) : type(type) {}
     virtual ~GdiObject() = default;

@@ -138,10 +138,12 @@ HDC createWindowDC(HWND window, const QRegion &clip);
 void releaseWindowDC(HDC dc);
 // The window whose image the DC draws into; null for other DCs.
 HWND windowOfDC(HDC dc);
-// Fills the DC's clip region with a solid colour.
-void fillClip(HDC dc, COLORREF color);
 // The system colour (COLOR_APPWORKSPACE, ...).
 COLORREF systemColor(int index);
+
+// ---- raster.cpp ------------------------------------------------------------------
+// Fills the DC's clip region with a solid colour.
+void fillClip(HDC dc, COLORREF color);
 
 // ---- timer.cpp -------------------------------------------------------------------
 void killWindowTimers(HWND window);
