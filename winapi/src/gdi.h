@@ -44,7 +44,6 @@ public:
     DeviceContext &dc() { return *dc_; }
     const QImage &image() const { return *image_; }
     bool mono() const { return mono_; }
-    qreal scale() const { return scale_; }
 
     // The device pixels a logical rectangle covers.
     QRect toDevice(const QRect &r) const;

@@ -122,13 +122,13 @@ bool samePixels(const QImage &a, const QImage &b) {
 // of the same pixels: a picture is drawn again and again at the size of its
 // block, and stretching costs far more than copying. An entry is found by
 // the source's pixels (a copy of them is kept), never by its handle, so a
-// bitmap drawn into, deleted or replaced is stretched anew.
+// bitmap drawn into, deleted or replaced is stretched anew. Rectangle and
+// size are device pixels: the picture does not depend on either DC's scale.
 struct Stretched {
-    QImage source;   // a deep copy of the source image
+    QImage source;   // a deep copy of the source image (of a kept entry)
     QRect sourceRect;
     QSize size;
-    qreal scale = 1;  // device pixels per logical pixel of the destination
-    QImage picture;  // size x size, see stretch()
+    QImage picture;  // size, or for a picture not kept the part drawn; see stretched()
     bool opaque = false;  // every pixel of picture has a source pixel
 };
 
@@ -154,9 +154,11 @@ bool everyPixelOpaque(const QImage &picture) {
 
 // The source rectangle stretched to size, from the cache when the same
 // pixels were stretched to the same size before; part (in coordinates of
-// the stretched picture) is what will be drawn. A picture too large to keep
-// is stretched for part alone; origin says where its pixels begin.
-std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &source, const QSize &size, qreal scale,
+// the stretched picture) is what will be drawn, and origin is where the
+// returned pixels begin in the stretched picture. A source image or a
+// picture larger than the cache keeps is not kept: only part is stretched,
+// and the cache stays as it was.
+std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &source, const QSize &size,
                                            const QRect &part, QPoint &origin) {
     const bool keep = qsizetype(image.width()) * image.height() <= stretchCacheSourcePixels &&
                       qsizetype(size.width()) * size.height() <= stretchCacheDestinationPixels;
@@ -171,7 +173,7 @@ std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &sou
     auto &cache = stretchCache();
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         const Stretched &e = **it;
-        if (e.sourceRect == source && e.size == size && e.scale == scale && samePixels(e.source, image)) {
+        if (e.sourceRect == source && e.size == size && samePixels(e.source, image)) {
             std::rotate(cache.begin(), it, it + 1);
             return cache.front();
         }
@@ -180,7 +182,6 @@ std::shared_ptr<const Stretched> stretched(const QImage &image, const QRect &sou
     entry->source = image.copy();
     entry->sourceRect = source;
     entry->size = size;
-    entry->scale = scale;
     entry->picture = stretch(image, source, size, QRect(QPoint(0, 0), size));
     entry->opaque = everyPixelOpaque(entry->picture);
     cache.insert(cache.begin(), entry);
@@ -209,12 +210,12 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     const QRect target = to.toDevice(QRect(x, y, width, height));
     const QRect visible = target & to.clipBounds();
     if (sourceArea.isEmpty() || visible.isEmpty()) return TRUE;
-    // The whole picture is stretched (or found) first, then its clipped part
-    // copied: source and destination may be one image.
-    // GDI draws one device pixel per logical pixel: scale 1.
+    // The picture (or the part that shows, of one too large to keep) is
+    // stretched or found first, then its clipped part copied: source and
+    // destination may be one image.
     QPoint origin;
-    const auto picture = stretched(from.image(), sourceArea, target.size(), to.scale(),
-                                   visible.translated(-target.topLeft()), origin);
+    const auto picture =
+        stretched(from.image(), sourceArea, target.size(), visible.translated(-target.topLeft()), origin);
     const QImage &pixels = picture->picture;
     const QPoint start = target.topLeft() + origin;  // where pixels begins
     for (const QRect &clip : to.clipRects()) {
