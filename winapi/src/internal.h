@@ -8,10 +8,13 @@
 #include <QImage>
 #include <QRect>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testing.h"
 
 class QWidget;
 
@@ -129,16 +132,32 @@ QWidget *topLevelWidget(HWND window);
 // The widget of the window's client area (dialogs are placed from its
 // corner); null when the handle is not a live window.
 QWidget *clientWidget(HWND window);
-
-// ---- Modal boxes (dialogs.cpp), for testing::reset -------------------------------
-void resetModalState();
-// DialogBoxParamA on a template already loaded (winapi's own tests build templates).
-INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
-// Closes every help viewer (help.cpp); part of resetModalState.
-void closeHelpViewers();
 // Where a top-level window of the size goes (frame position, inner size): no
 // larger than the free area of the screen its owner is on, the decoration
 // allowed for; at the given point or else centred on the owner; inside that area.
 QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at = nullptr);
+
+// ---- Dialogs (dialog.cpp) ---------------------------------------------------------
+// DialogBoxParamA on a template already loaded (winapi's own tests build templates).
+INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
+// Ends every dialog still running, with -1.
+void endRunningDialogs();
+
+// ---- Help (help.cpp) --------------------------------------------------------------
+// Closes every help viewer.
+void closeHelpViewers();
+
+// ---- Scripted modal boxes (testing.cpp) ---------------------------------------------
+// What a test scripted for MessageBoxA (message boxes, messagebox.cpp) and
+// DialogBoxParamA (dialog.cpp) to answer in place of the user.
+struct ModalScript {
+    std::deque<int> answers;
+    std::vector<testing::ShownBox> shown;
+    std::deque<std::function<void(HWND)>> dialogActions;
+    std::function<void(const std::string &)> unexpected;
+};
+ModalScript &modalScript();
+// Tells the test's handler of unexpected boxes, when it has one.
+void reportUnexpected(const std::string &what);
 
 }  // namespace winapi

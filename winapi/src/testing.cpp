@@ -1,4 +1,5 @@
-// Test hooks for windows, painting and the whole library's state.
+// Test hooks for windows, painting, scripted modal boxes and the whole
+// library's state.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMenuBar>
@@ -7,7 +8,34 @@
 #include "testing.h"
 #include "windowing.h"
 
+namespace winapi {
+
+ModalScript &modalScript() {
+    static ModalScript instance;
+    return instance;
+}
+
+void reportUnexpected(const std::string &what) {
+    if (modalScript().unexpected) modalScript().unexpected(what);
+}
+
+}  // namespace winapi
+
 namespace winapi::testing {
+
+namespace {
+
+// Forgets the script, ends the dialogs and closes the help viewers.
+void resetModalState() {
+    ModalScript &state = modalScript();
+    state.answers.clear();
+    state.shown.clear();
+    state.dialogActions.clear();
+    endRunningDialogs();
+    closeHelpViewers();
+}
+
+}  // namespace
 
 void init(int &argc, char **argv) { ensureApplication(&argc, argv); }
 
@@ -24,6 +52,24 @@ void processEvents(int milliseconds) {
 }
 
 HINSTANCE instance() { return moduleInstance(); }
+
+void scriptMessageBox(int answer) { modalScript().answers.push_back(answer); }
+
+const std::vector<ShownBox> &shownMessageBoxes() { return modalScript().shown; }
+
+int pendingMessageBoxAnswers() { return static_cast<int>(modalScript().answers.size()); }
+
+void scriptDialog(std::function<void(HWND dialog)> action) {
+    modalScript().dialogActions.push_back(std::move(action));
+}
+
+int pendingDialogScripts() { return static_cast<int>(modalScript().dialogActions.size()); }
+
+void clearScript() { resetModalState(); }
+
+void onUnexpectedBox(std::function<void(const std::string &what)> handler) {
+    modalScript().unexpected = std::move(handler);
+}
 
 QImage clientImage(HWND window) {
     Window *w = findWindow(window);

@@ -226,6 +226,26 @@ QWidget *clientWidget(HWND window) {
     return w ? w->client : nullptr;
 }
 
+QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
+    // What a title bar and frame usually take around a window's inside.
+    const QMargins decoration(4, 30, 4, 4);
+    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return QRect(at ? *at : QPoint(), size);
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(area.marginsRemoved(decoration).size());
+    const QSize outer = size.grownBy(decoration);
+    QPoint place;
+    if (at)
+        place = *at;
+    else if (owner)
+        place = owner->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
+    else
+        place = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    return QRect(place, size);
+}
+
 void layoutFrame(Window &window) {
     if (!window.frame) return;
     const int width = window.frame->width();

@@ -1,25 +1,18 @@
-// Modal boxes: MessageBoxA as a real QMessageBox, DialogBoxParamA as a QDialog
-// built from a dialog template, and the test hooks that answer both from a script.
-#include <QAbstractButton>
+// DialogBoxParamA: a modal QDialog built from a dialog template, its
+// controls placed in dialog units of the template's font, the dialog
+// manager's keys turned into commands for the dialog procedure.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <set>
-#include <sstream>
-#include <utility>
 
 #include "internal.h"
 #include "testing.h"
@@ -27,149 +20,6 @@
 namespace winapi {
 
 namespace {
-
-// ---- Scripts (tests only) -----------------------------------------------------
-
-struct Script {
-    std::deque<int> answers;
-    std::vector<testing::ShownBox> shown;
-    std::deque<std::function<void(HWND)>> dialogActions;
-    std::function<void(const std::string &)> unexpected;
-};
-
-Script &script() {
-    static Script instance;
-    return instance;
-}
-
-void reportUnexpected(const std::string &what) {
-    if (script().unexpected) script().unexpected(what);
-}
-
-// ---- Message boxes ------------------------------------------------------------------
-
-constexpr UINT kButtonsMask = 0x0000000F;
-constexpr UINT kIconMask = 0x000000F0;
-constexpr UINT kDefaultButtonMask = 0x00000F00;
-
-struct BoxButton {
-    int id;
-    QMessageBox::StandardButton standard;
-};
-
-std::vector<BoxButton> boxButtons(UINT type) {
-    switch (type & kButtonsMask) {
-    case MB_OKCANCEL:
-        return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
-    case MB_YESNOCANCEL:
-        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
-    case MB_YESNO:
-        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
-    default:
-        return {{IDOK, QMessageBox::Ok}};
-    }
-}
-
-// What Esc and the close button answer: Cancel where there is one, OK for a
-// lone OK button; a Yes/No box cannot be dismissed that way (0).
-int dismissAnswer(UINT type) {
-    std::vector<BoxButton> buttons = boxButtons(type);
-    for (const BoxButton &button : buttons)
-        if (button.id == IDCANCEL) return IDCANCEL;
-    return buttons.size() == 1 ? buttons.front().id : 0;
-}
-
-QString buttonText(int id) {
-    bool german = (userLanguage() & 0x3FF) == LANG_GERMAN;
-    switch (id) {
-    case IDYES:
-        return german ? QStringLiteral("&Ja") : QStringLiteral("&Yes");
-    case IDNO:
-        return german ? QStringLiteral("&Nein") : QStringLiteral("&No");
-    case IDCANCEL:
-        return german ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel");
-    default:
-        return QStringLiteral("OK");
-    }
-}
-
-QMessageBox::Icon boxIcon(UINT type) {
-    switch (type & kIconMask) {
-    case MB_ICONHAND:
-        return QMessageBox::Critical;
-    case MB_ICONQUESTION:
-        return QMessageBox::Question;
-    case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
-    case MB_ICONASTERISK:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
-    }
-}
-
-// A QMessageBox that, like a Yes/No box on Windows, ignores Esc and the close
-// button when it has nothing to dismiss with.
-class MessageBoxWindow : public QMessageBox {
-public:
-    MessageBoxWindow(QWidget *parent, bool dismissable) : QMessageBox(parent), dismissable_(dismissable) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override {
-        if (!dismissable_ && event->key() == Qt::Key_Escape) {
-            event->accept();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent *event) override {
-        if (!dismissable_) {
-            event->ignore();
-            return;
-        }
-        QMessageBox::closeEvent(event);
-    }
-
-private:
-    bool dismissable_;
-};
-
-int showMessageBox(HWND owner, const QString &text, const QString &caption, UINT type) {
-    ensureApplication();
-    int dismiss = dismissAnswer(type);
-    MessageBoxWindow box(topLevelWidget(owner), dismiss != 0);
-    box.setAttribute(Qt::WA_QuitOnClose, false);
-    box.setWindowTitle(caption);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setIcon(boxIcon(type));
-    if (dismiss == 0) box.setWindowFlags(box.windowFlags() & ~Qt::WindowCloseButtonHint);
-
-    std::vector<BoxButton> buttons = boxButtons(type);
-    std::vector<std::pair<QAbstractButton *, int>> answers;
-    for (const BoxButton &button : buttons) {
-        QPushButton *widget = box.addButton(button.standard);
-        widget->setText(buttonText(button.id));
-        answers.emplace_back(widget, button.id);
-        if (button.id == dismiss) box.setEscapeButton(widget);
-    }
-    size_t defaultIndex = (type & kDefaultButtonMask) >> 8;
-    if (defaultIndex >= answers.size()) defaultIndex = 0;
-    box.setDefaultButton(static_cast<QPushButton *>(answers[defaultIndex].first));
-
-    box.exec();
-    for (const auto &[widget, id] : answers)
-        if (box.clickedButton() == widget) return id;
-    return dismiss ? dismiss : answers.back().second;
-}
-
-std::string describeBox(const std::string &text, const std::string &caption, UINT type) {
-    std::ostringstream out;
-    out << "MessageBoxA(\"" << text << "\", \"" << caption << "\", 0x" << std::hex << type << ")";
-    return out.str();
-}
-
-// ---- Dialogs --------------------------------------------------------------------------
 
 constexpr WORD kButtonClass = 0x0080;
 constexpr WORD kStaticClass = 0x0082;
@@ -430,40 +280,15 @@ void endDialog(DialogRecord &record, INT_PTR result) {
 
 }  // namespace
 
-QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
-    // What a title bar and frame usually take around a window's inside.
-    const QMargins decoration(4, 30, 4, 4);
-    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return QRect(at ? *at : QPoint(), size);
-    const QRect area = screen->availableGeometry();
-    size = size.boundedTo(area.marginsRemoved(decoration).size());
-    const QSize outer = size.grownBy(decoration);
-    QPoint place;
-    if (at)
-        place = *at;
-    else if (owner)
-        place = owner->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
-    else
-        place = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    return QRect(place, size);
-}
-
-void resetModalState() {
-    Script &state = script();
-    state.answers.clear();
-    state.shown.clear();
-    state.dialogActions.clear();
+void endRunningDialogs() {
     for (DialogRecord *record : liveDialogs())
         if (!record->ended) endDialog(*record, -1);
-    closeHelpViewers();
 }
 
 INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param) {
     if (!procedure) return -1;
     ensureApplication();
-    Script &state = script();
+    ModalScript &state = modalScript();
     std::function<void(HWND)> action;
     if (!state.dialogActions.empty()) {
         action = std::move(state.dialogActions.front());
@@ -508,34 +333,6 @@ INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC 
 
 using namespace winapi;
 
-/* Shows a modal box owned by the window and returns the button chosen: IDOK,
- * IDYES, IDNO or IDCANCEL (Esc and the close button answer Cancel where there
- * is one, OK for a lone OK). Text and caption are UTF-8. Timers and paints
- * keep running meanwhile. */
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    std::string body = text ? text : "";
-    std::string title = caption ? caption : "Error";
-    Script &state = script();
-    if (!state.answers.empty() || state.unexpected) {
-        int answer;
-        if (!state.answers.empty()) {
-            answer = state.answers.front();
-            state.answers.pop_front();
-            bool possible = false;
-            for (const BoxButton &button : boxButtons(type)) possible = possible || button.id == answer;
-            if (!possible)
-                reportUnexpected(describeBox(body, title, type) + " cannot answer " + std::to_string(answer));
-        } else {
-            int dismiss = dismissAnswer(type);
-            answer = dismiss ? dismiss : IDNO;
-            reportUnexpected(describeBox(body, title, type));
-        }
-        state.shown.push_back(testing::ShownBox{body, title, type, answer});
-        return answer;
-    }
-    return showMessageBox(owner, QString::fromUtf8(body.c_str()), QString::fromUtf8(title.c_str()), type);
-}
-
 /* Runs the dialog of the template modally: WM_INITDIALOG with param, then
  * WM_COMMAND for its buttons, Enter (IDOK) and Esc or the close request
  * (IDCANCEL), until the procedure calls EndDialog; returns EndDialog's result,
@@ -555,23 +352,7 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     return TRUE;
 }
 
-// ---- Test hooks -----------------------------------------------------------------------
-
 namespace winapi::testing {
-
-void scriptMessageBox(int answer) { script().answers.push_back(answer); }
-
-const std::vector<ShownBox> &shownMessageBoxes() { return script().shown; }
-
-int pendingMessageBoxAnswers() { return static_cast<int>(script().answers.size()); }
-
-void scriptDialog(std::function<void(HWND dialog)> action) { script().dialogActions.push_back(std::move(action)); }
-
-int pendingDialogScripts() { return static_cast<int>(script().dialogActions.size()); }
-
-void clearScript() { resetModalState(); }
-
-void onUnexpectedBox(std::function<void(const std::string &what)> handler) { script().unexpected = std::move(handler); }
 
 namespace {
 
