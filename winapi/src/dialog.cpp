@@ -15,7 +15,6 @@
 #include <set>
 
 #include "internal.h"
-#include "testing.h"
 
 namespace winapi {
 
@@ -29,37 +28,9 @@ constexpr DWORD kButtonTypeMask = 0x0000000F;
 constexpr WORD kButtonClicked = 0;  // BN_CLICKED
 constexpr int kIconSize = 32;
 
-class DialogWindow;
-
-struct ControlRecord {
-    WORD id = 0;
-    DWORD style = 0;
-    QWidget *widget = nullptr;
-    bool isPushButton = false;
-    HWND handle() { return reinterpret_cast<HWND>(this); }
-};
-
-// A running dialog; its address is the dialog's HWND, the addresses of its
-// controls' records are theirs.
-struct DialogRecord {
-    DLGPROC procedure = nullptr;
-    std::unique_ptr<DialogWindow> window;
-    std::vector<std::unique_ptr<ControlRecord>> controls;
-    bool ended = false;
-    INT_PTR result = 0;
-    HWND handle() { return reinterpret_cast<HWND>(this); }
-    void command(WORD id, HWND control);
-    WORD enterCommand() const;
-};
-
 std::set<DialogRecord *> &liveDialogs() {
     static std::set<DialogRecord *> dialogs;
     return dialogs;
-}
-
-DialogRecord *dialogRecord(HWND dialog) {
-    auto *record = reinterpret_cast<DialogRecord *>(dialog);
-    return liveDialogs().count(record) ? record : nullptr;
 }
 
 // The dialog manager's part: Enter, Esc and the close request become commands
@@ -71,8 +42,6 @@ class DialogWindow : public QDialog {
 public:
     DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags, DWORD style)
         : QDialog(parent, flags), record_(record), style_(style) {}
-
-    void end() { QDialog::done(0); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override {
@@ -119,6 +88,8 @@ private:
     DWORD style_;
 };
 
+}  // namespace
+
 void DialogRecord::command(WORD id, HWND control) {
     procedure(handle(), WM_COMMAND, MAKEWPARAM(id, kButtonClicked), reinterpret_cast<LPARAM>(control));
 }
@@ -133,6 +104,8 @@ WORD DialogRecord::enterCommand() const {
         if (control->isPushButton && (control->style & kButtonTypeMask) == BS_DEFPUSHBUTTON) return control->id;
     return IDOK;
 }
+
+namespace {
 
 int mulDiv(int value, int numerator, int denominator) {
     return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
@@ -228,15 +201,15 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         if (dialog.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (dialog.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
-    record.window = std::make_unique<DialogWindow>(record, owner, flags, dialog.style);
-    DialogWindow &window = *record.window;
-    window.setAttribute(Qt::WA_QuitOnClose, false);
-    window.setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
+    auto *window = new DialogWindow(record, owner, flags, dialog.style);
+    record.window.reset(window);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
 
     // Dialog units: a quarter of the font's average character width across,
     // an eighth of its height down.
     QFont font = dialogFont(dialog);
-    window.setFont(font);
+    window->setFont(font);
     QFontMetrics metrics(font);
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;  // the average width, rounded
@@ -245,17 +218,17 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         return QRect(mulDiv(x, baseX, 4), mulDiv(y, baseY, 8), mulDiv(cx, baseX, 4), mulDiv(cy, baseY, 8));
     };
     QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
-    window.setFixedSize(frame.size());
+    window->setFixedSize(frame.size());
     if (!(dialog.style & DS_CENTER)) {
         const QPoint at = dialogPosition(frame.topLeft(), ownerWindow);
-        window.move(placeOnScreen(frame.size(), owner, &at).topLeft());
+        window->move(placeOnScreen(frame.size(), owner, &at).topLeft());
     }
 
     for (const DialogControl &control : dialog.controls) {
         auto entry = std::make_unique<ControlRecord>();
         entry->id = control.id;
         entry->style = control.style;
-        QWidget *widget = makeControl(control, &window, *entry);
+        QWidget *widget = makeControl(control, window, *entry);
         QRect place = rect(control.x, control.y, control.cx, control.cy);
         if ((control.style & kStaticTypeMask) == SS_ICON && isClass(control.windowClass, kStaticClass, "STATIC"))
             place.setSize(QSize(kIconSize, kIconSize));
@@ -275,10 +248,15 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
 void endDialog(DialogRecord &record, INT_PTR result) {
     record.ended = true;
     record.result = result;
-    record.window->end();
+    record.window->done(0);
 }
 
 }  // namespace
+
+DialogRecord *dialogRecord(HWND dialog) {
+    auto *record = reinterpret_cast<DialogRecord *>(dialog);
+    return liveDialogs().count(record) ? record : nullptr;
+}
 
 void endRunningDialogs() {
     for (DialogRecord *record : liveDialogs())
@@ -351,88 +329,3 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     endDialog(*record, result);
     return TRUE;
 }
-
-namespace winapi::testing {
-
-namespace {
-
-int qtKey(int virtualKey) {
-    switch (virtualKey) {
-    case VK_RETURN:
-        return Qt::Key_Return;
-    case VK_ESCAPE:
-        return Qt::Key_Escape;
-    case VK_SPACE:
-        return Qt::Key_Space;
-    case VK_TAB:
-        return Qt::Key_Tab;
-    case VK_BACK:
-        return Qt::Key_Backspace;
-    case VK_LEFT:
-        return Qt::Key_Left;
-    case VK_RIGHT:
-        return Qt::Key_Right;
-    case VK_UP:
-        return Qt::Key_Up;
-    case VK_DOWN:
-        return Qt::Key_Down;
-    default:
-        // Letters and digits have the same codes in both.
-        return (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey : 0;
-    }
-}
-
-}  // namespace
-
-void pressKey(HWND dialog, int virtualKey) {
-    DialogRecord *record = dialogRecord(dialog);
-    int key = qtKey(virtualKey);
-    if (!record || record->ended || key == 0) return;
-    QPointer<QWidget> target = record->window->focusWidget();
-    if (!target) target = record->window.get();
-    QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key < 0x80 ? QString(QChar(key)).toLower() : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    if (!target) return;
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void clickButton(HWND dialog, int controlId) {
-    DialogRecord *record = dialogRecord(dialog);
-    if (!record || record->ended) return;
-    for (const auto &control : record->controls)
-        if (control->isPushButton && control->id == controlId && control->widget->isEnabled()) {
-            static_cast<QPushButton *>(control->widget)->click();
-            return;
-        }
-}
-
-void closeWindow(HWND dialog) {
-    if (DialogRecord *record = dialogRecord(dialog)) record->window->close();
-}
-
-bool isDialogOpen(HWND dialog) {
-    DialogRecord *record = dialogRecord(dialog);
-    return record && !record->ended;
-}
-
-ControlInfo dialogControl(HWND dialog, int controlIndex) {
-    ControlInfo info;
-    DialogRecord *record = dialogRecord(dialog);
-    if (!record || controlIndex < 0 || controlIndex >= static_cast<int>(record->controls.size())) return info;
-    QWidget *widget = record->controls[controlIndex]->widget;
-    QRect place = widget->geometry();
-    info.exists = true;
-    info.rect = RECT{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
-    if (auto *label = qobject_cast<QLabel *>(widget)) info.text = label->text().toStdString();
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) info.text = button->text().toStdString();
-    return info;
-}
-
-bool dialogHasCloseButton(HWND dialog) {
-    DialogRecord *record = dialogRecord(dialog);
-    return record && record->window->windowFlags().testFlag(Qt::WindowCloseButtonHint);
-}
-
-}  // namespace winapi::testing

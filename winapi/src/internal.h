@@ -7,15 +7,18 @@
 #include <QIcon>
 #include <QImage>
 #include <QRect>
+#include <QString>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "testing.h"
 
+class QDialog;
 class QWidget;
 
 namespace winapi {
@@ -138,14 +141,54 @@ QWidget *clientWidget(HWND window);
 QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at = nullptr);
 
 // ---- Dialogs (dialog.cpp) ---------------------------------------------------------
+// A running dialog; its address is the dialog's HWND, the addresses of its
+// controls' records are theirs.
+struct ControlRecord {
+    WORD id = 0;
+    DWORD style = 0;
+    QWidget *widget = nullptr;
+    bool isPushButton = false;
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+};
+struct DialogRecord {
+    DLGPROC procedure = nullptr;
+    std::unique_ptr<QDialog> window;
+    std::vector<std::unique_ptr<ControlRecord>> controls;  // in template order
+    bool ended = false;
+    INT_PTR result = 0;
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+    void command(WORD id, HWND control);
+    WORD enterCommand() const;
+};
+// The dialog of the handle while DialogBoxParamA runs it (ended or not);
+// null otherwise.
+DialogRecord *dialogRecord(HWND dialog);
 // DialogBoxParamA on a template already loaded (winapi's own tests build templates).
 INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
 // Ends every dialog still running, with -1.
 void endRunningDialogs();
 
 // ---- Help (help.cpp) --------------------------------------------------------------
+// The viewer WinHelpA opened for the window, while it shows: its window, the
+// help file it found (empty when none) and the plain text it shows; a null
+// window when there is none.
+struct HelpViewerView {
+    QWidget *window = nullptr;
+    QString file;
+    QString text;
+};
+HelpViewerView helpViewerOf(HWND window);
 // Closes every help viewer.
 void closeHelpViewers();
+
+// ---- What tests pretend and count (testing.cpp) -------------------------------------
+// Set through testing.h; read where the real answer is made.
+struct TestingState {
+    std::optional<bool> mousePresent;  // what SM_MOUSEPRESENT answers (input.cpp); none: the truth
+    qreal deviceScale = 0;             // every window's pixel ratio (window.cpp); 0: the screen's
+    int beeps = 0;                     // MessageBeep's sounds since the start (system.cpp)
+};
+TestingState &testingState();
 
 // ---- Scripted modal boxes (testing.cpp) ---------------------------------------------
 // What a test scripted for MessageBoxA (message boxes, messagebox.cpp) and

@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 
-#include "testing.h"
 #include "windowing.h"
 
 namespace winapi {
@@ -199,21 +198,10 @@ LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     return procedure(window, message, wParam, lParam);
 }
 
-namespace {
-qreal pretendedScale = 0;  // testing::setDeviceScale for every window; 0: the screen's
-}  // namespace
-
 qreal pixelRatio(const Window &window) {
     if (window.pretendedScale > 0) return window.pretendedScale;
-    if (pretendedScale > 0) return pretendedScale;
+    if (const qreal every = testingState().deviceScale; every > 0) return every;
     return window.frame ? window.frame->devicePixelRatioF() : 1.0;
-}
-
-void testing::setDeviceScale(qreal scale, HWND window) {
-    if (!window)
-        pretendedScale = scale;
-    else if (Window *w = findWindow(window))
-        w->pretendedScale = scale;
 }
 
 QWidget *topLevelWidget(HWND window) {

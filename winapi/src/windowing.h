@@ -15,6 +15,8 @@
 
 #include "internal.h"
 
+class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace winapi {
@@ -153,6 +155,14 @@ void killAllTimers();
 // Builds the window's menu bar from the menu resource; null when there is none.
 HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar);
 void destroyMenu(HMENU menu);
+// The item of the window's menu with the command id: its action (null when
+// there is none), its text with its & mnemonic, the pop-up holding it.
+struct MenuCommand {
+    QAction *action = nullptr;
+    std::string text;
+    QMenu *popup = nullptr;
+};
+MenuCommand menuCommand(HWND window, UINT id);
 
 // ---- input.cpp ---------------------------------------------------------------------
 void resetInput();
