@@ -208,12 +208,7 @@ void clearInvalidatedRects(HWND window) {
 void setClientSize(HWND window, int width, int height) {
     Window *w = findWindow(window);
     if (!w || !w->frame) return;
-    int bar = 0;
-    if (w->menuBar) {
-        bar = w->menuBar->heightForWidth(width);
-        if (bar <= 0) bar = w->menuBar->sizeHint().height();
-    }
-    w->frame->resize(width, height + bar);
+    w->frame->resize(width, height + menuBarHeight(*w, width));
     if ((w = findWindow(window))) {
         layoutFrame(*w);
         clientGeometryChanged(window);

@@ -97,12 +97,6 @@ QMargins windowsFrame(DWORD style, bool hasMenu) {
     return QMargins(x, top, x, y);
 }
 
-int menuBarHeight(const Window &window, int width) {
-    if (!window.menuBar) return 0;
-    const int height = window.menuBar->heightForWidth(width);
-    return height > 0 ? height : window.menuBar->sizeHint().height();
-}
-
 // Sizes the top-level so that its client widget has the client size: the
 // menu bar of the platform's style above it, the window system's
 // decoration around it.
@@ -179,6 +173,12 @@ void hookSessionManagement() {
 
 }  // namespace
 
+int menuBarHeight(const Window &window, int width) {
+    if (!window.menuBar) return 0;
+    const int height = window.menuBar->heightForWidth(width);
+    return height > 0 ? height : window.menuBar->sizeHint().height();
+}
+
 Window *findWindow(HWND window) {
     auto &windows = registry().windows;
     auto it = windows.find(window);
@@ -237,12 +237,8 @@ QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
 void layoutFrame(Window &window) {
     if (!window.frame) return;
     const int width = window.frame->width();
-    int barHeight = 0;
-    if (window.menuBar) {
-        barHeight = window.menuBar->heightForWidth(width);
-        if (barHeight <= 0) barHeight = window.menuBar->sizeHint().height();
-        window.menuBar->setGeometry(0, 0, width, barHeight);
-    }
+    const int barHeight = menuBarHeight(window, width);
+    if (window.menuBar) window.menuBar->setGeometry(0, 0, width, barHeight);
     window.client->setGeometry(0, barHeight, width, std::max(0, window.frame->height() - barHeight));
 }
 

@@ -98,6 +98,9 @@ void clientGeometryChanged(HWND window);
 // Follows the top-level's minimised state: WM_SIZE with SIZE_MINIMIZED and a
 // 0 x 0 client, and on restoring the erase and the size again.
 void windowStateChanged(HWND window);
+// The height of the window's menu bar at the width, as Qt lays it out (0
+// without one).
+int menuBarHeight(const Window &window, int width);
 // Puts the menu bar and the client widget in place inside the top-level.
 void layoutFrame(Window &window);
 // Sends WM_QUERYENDSESSION to every window; false at the first that refuses.
