@@ -191,7 +191,7 @@ struct TestingState {
 TestingState &testingState();
 
 // ---- Scripted modal boxes (testing.cpp) ---------------------------------------------
-// What a test scripted for MessageBoxA (message boxes, messagebox.cpp) and
+// What a test scripted for MessageBoxA (messagebox.cpp) and
 // DialogBoxParamA (dialog.cpp) to answer in place of the user.
 struct ModalScript {
     std::deque<int> answers;
