@@ -44,6 +44,12 @@ static void startPlayback(HWND window, const MoveCode *moves, int size, int firs
     demoState.tick = 0;
 }
 
+void resetPlayer() {
+    demoState = DemoState{};
+    sequence = solutionTable;
+    sequenceSize = solutionTableSize;
+}
+
 void solutionCommand(HWND window, int which) {
     if (!installSetup(window, which == 1 ? setup1 : setup2)) return;
 

@@ -28,3 +28,5 @@ void playMoves(HWND window, const MoveCode *moves, int size);
 LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void stopDemo(HWND window);
+// Nothing playing and nothing to play, as at start-up.
+void resetPlayer();

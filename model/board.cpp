@@ -31,6 +31,11 @@ Piece &pieceAt(short col, short row) {
     return freeCell;
 }
 
+void resetBoard() {
+    for (Piece &piece : Board) piece = Piece{};
+    dragState = DragState{};
+}
+
 int isSolved() {
     for (const Piece &piece : Board) {
         if (piece.x == 0 && piece.y == 1 && piece.width == 2 && piece.height == 2) return 1;

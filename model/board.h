@@ -21,6 +21,9 @@ Piece &pieceAt(short col, short row);
 // 1 if some block of size 2 x 2 stands at column 0, row 1: the exit.
 int isSolved();
 
+// The Board empty and nothing held, as at start-up.
+void resetBoard();
+
 // Where the board lies in the client area, in client pixels; set on WM_SIZE.
 struct BoardGeometry {
     short cellWidth;

@@ -738,3 +738,5 @@ void setSolverBounds(int positions, long long probes) {
     positionBound = positions > 0 ? std::min(positions, maxPositions) : maxPositions;
     probeBound = probes > 0 ? std::min(probes, maxProbes) : maxProbes;
 }
+
+SolverBounds solverBounds() { return SolverBounds{positionBound, probeBound}; }

@@ -6,6 +6,8 @@
 
 // The position now on the board starts a new history (Start, Load, Solution).
 void resetHistory();
+// No history, nothing to play and no search remembered, as at start-up.
+void forgetHistory();
 
 // Records what changed since the last record as one move; nothing when
 // nothing changed. Called when a drag ends and when a playback move ends.

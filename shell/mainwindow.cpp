@@ -3,6 +3,7 @@
 
 #include "demo/player.h"
 #include "model/board.h"
+#include "model/solver.h"
 #include "resource.h"
 #include "shell/history.h"
 #include "shell/paint.h"
@@ -16,6 +17,16 @@ int solved;
 static const char className[] = "Ruvo";
 static const char caption[] = "Ruvo";
 static const char helpFile[] = "Ruvo.hlp";
+
+void resetProgram() {
+    resetBoard();
+    boardGeometry = BoardGeometry{};
+    resetPlayer();
+    forgetHistory();
+    setSolverBounds(0, 0);
+    modified = 1;
+    solved = 0;
+}
 
 static void registerMainClass(HINSTANCE module) {
     WNDCLASSA wc;

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/fresh_start.h"
 #include "bench_support.h"
 #include "demo/player.h"
 #include "model/board.h"

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <string>
 
-#include "../support/fresh_start.h"
 #include "bench_support.h"
 #include "model/board.h"
 #include "shell/mainwindow.h"

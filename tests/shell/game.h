@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
