@@ -1,6 +1,7 @@
 #include "demo/player.h"
 
 #include "model/board.h"
+#include "shell/geometry.h"
 #include "shell/history.h"
 #include "shell/mainwindow.h"
 

@@ -3,7 +3,6 @@
 Piece Board[pieceCount];
 Piece freeCell = {0, 0, 0, 0, Free, 0};
 Piece wallCell = {0, 0, 0, 0, Wall, 0};
-BoardGeometry boardGeometry;
 DragState dragState;
 
 // Grids, row 0 on top (a digit names the block, a dot is free):

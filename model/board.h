@@ -1,5 +1,6 @@
 // The position: ten live blocks, the two sentinels, the two start positions,
-// and the state the drag step shares with painting and pointer handling.
+// and the drag state the drag step shares with painting, the pointer and the
+// player.
 #pragma once
 
 #include "model/piece.h"
@@ -23,17 +24,6 @@ int isSolved();
 
 // The Board empty and nothing held, as at start-up.
 void resetBoard();
-
-// Where the board lies in the client area, in client pixels; set on WM_SIZE.
-struct BoardGeometry {
-    short cellWidth;
-    short cellHeight;
-    short originX;
-    short originY;
-    short gapX;
-    short gapY;
-};
-extern BoardGeometry boardGeometry;
 
 // The block being dragged or animated and how far its chain is drawn away
 // from its cells.

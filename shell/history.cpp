@@ -8,6 +8,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "model/solver.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 
 // The places of the ten blocks; their sizes stay until a new history starts.

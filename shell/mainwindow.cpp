@@ -5,6 +5,7 @@
 #include "model/board.h"
 #include "model/solver.h"
 #include "resource.h"
+#include "shell/geometry.h"
 #include "shell/history.h"
 #include "shell/paint.h"
 #include "shell/pointer.h"
@@ -20,7 +21,7 @@ static const char helpFile[] = "Ruvo.hlp";
 
 void resetProgram() {
     resetBoard();
-    boardGeometry = BoardGeometry{};
+    resetGeometry();
     resetPlayer();
     forgetHistory();
     setSolverBounds(0, 0);

@@ -3,6 +3,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
+#include "shell/geometry.h"
 #include "shell/history.h"
 #include "shell/mainwindow.h"
 

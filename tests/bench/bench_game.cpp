@@ -20,6 +20,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
 

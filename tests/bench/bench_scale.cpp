@@ -12,6 +12,7 @@
 
 #include "bench_support.h"
 #include "model/board.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
 

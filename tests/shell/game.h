@@ -12,6 +12,7 @@
 #include "model/board.h"
 #include "resource.h"
 #include "scratch.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
 
