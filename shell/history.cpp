@@ -83,10 +83,7 @@ static void showEntry(HWND window, size_t entry) {
     UpdateWindow(window);
 }
 
-// A chain still drawn away from its cells (a drag in progress, a playback
-// stopped in the middle of a move) settles, the drag ends, and whatever it
-// changed becomes a move of its own.
-static void settle(HWND window) {
+void settleChain(HWND window) {
     if (dragState.heldPiece && (dragState.offsetX || dragState.offsetY)) {
         dragState.heldPiece->dragBy(window, 0, 0);
         UpdateWindow(window);
@@ -157,7 +154,7 @@ void historyKey(HWND window, WPARAM key) {
     // After a win the board takes nothing until a new start.
     if (action == None || solved) return;
 
-    settle(window);
+    settleChain(window);
     switch (action) {
     case Undo:
         undo(window);

@@ -99,9 +99,7 @@ int askSave(HWND window) {
 
 void stopMotion(HWND window) {
     stopDemo(window);
-    dragState.heldPiece = NULL;
-    dragState.offsetX = 0;
-    dragState.offsetY = 0;
+    settleChain(window);
 }
 
 int installSetup(HWND window, const Piece *setup) {
@@ -183,13 +181,28 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
         WinHelpA(window, helpFile, HELP_CONTENTS, 0);
         break;
     case IDM_SOLUTION1:
-        solutionCommand(window, 1);
+        if (installSetup(window, setup1)) playSolution(window, 1);
         break;
     case IDM_SOLUTION2:
-        solutionCommand(window, 2);
+        if (installSetup(window, setup2)) playSolution(window, 2);
         break;
     }
     return 0;
+}
+
+// The playback started here (a Solution command) or by the history's keys;
+// either way each move it ends is a move of the history.
+static LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (playTick(window, boardGeometry.cellWidth, boardGeometry.cellHeight)) recordMove();
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A key during a playback only stops it.
+    const int playing = demoState.running;
+    stopDemo(window);
+    if (!playing) historyKey(window, wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
