@@ -16,6 +16,15 @@ using winapi::reg::Hive;
 
 const std::string v5 = "Windows Registry Editor Version 5.00\n";
 
+std::string utf16le(const std::u16string &text) {
+    std::string out;
+    for (char16_t unit : text) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    }
+    return out;
+}
+
 // The default value of the key at path in text, or "<missing>" without the key.
 std::string valueIn(const std::string &text, const std::string &path) {
     std::optional<Hive> hive = winapi::reg::readKeys(text);
@@ -53,11 +62,7 @@ TEST(RegistryFormat, TheParserAppliesTheFileAsTheRegistryEditorDoes) {
         {"a malformed header opens no key", v5 + "[HKEY_CLASSES_ROOT\\\\A]\n@=\"v\"\n", "HKEY_CLASSES_ROOT\\A",
          "<missing>"},
         {"no header at all", "[HKEY_CLASSES_ROOT\\A]\n@=\"v\"\n", "HKEY_CLASSES_ROOT\\A", "<unreadable>"},
-        {"UTF-16 with its byte order mark",
-         std::string("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0V\0e\0r\0s\0i\0o\0n\0 "
-                     "\0005\0.\0000\0000\0\n\0[\0H\0K\0E\0Y\0_\0C\0L\0A\0S\0S\0E\0S\0_\0R\0O\0O\0T\0\\\0A\0]\0\n\0@\0=\0\"\0\xE4"
-                     "\0\"\0\n\0",
-                     2 + 2 * 70),
+        {"UTF-16 with its byte order mark", utf16le(u"\uFEFFWindows Registry Editor Version 5.00\n[HKEY_CLASSES_ROOT\\A]\n@=\"\u00E4\"\n"),
          "HKEY_CLASSES_ROOT\\A", "\xC3\xA4"},
     };
     for (const Case &c : cases) EXPECT_EQ(valueIn(c.text, c.path), c.value) << c.what;
