@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a user and Apps and Features use it:
-# cpack makes ruvo-VERSION-win64.msi; it holds the licence dialog of an
-# installation with its user interface; msiexec /qn installs it silently
+# cpack makes ruvo-VERSION-win64.msi; installed with its dialogs it shows the
+# licence and installs only once it is accepted; msiexec /qn installs it silently
 # into Program Files\Ruvo (ruvo.exe, help\, LICENSE.txt, nothing else) with
 # a Start-menu shortcut Ruvo to the game and an Apps and Features entry
 # (name, version, publisher, icon, uninstall command); the installed game
@@ -40,11 +40,44 @@ msiinfo export "$msi" ControlCondition | tr -d '\r' |
     grep -q -P '^LicenseDlg\tInstall\tDisable\tLicenseAccepted <> "1"$' ||
     fail "Install is not disabled until the licence is accepted"
 
+folder="$WINEPREFIX/drive_c/Program Files/Ruvo"
+
+# An installation with its dialogs, from the keyboard: Install does nothing
+# until the licence is accepted; then the last page's Finish ends it.
+say "installing with the dialogs: the licence first"
+(cd "$scratch/packages" && exec wine msiexec /i "$(basename "$msi")") >"$scratch/setup.log" 2>&1 &
+setup_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Ruvo Setup$' 2>/dev/null | head -n1) || true
+[[ -n $window ]] || fail "no window Ruvo Setup appeared within 60 s"
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not give Ruvo Setup the keyboard focus"
+sleep 1
+xdotool key alt+i
+sleep 2
+kill -0 "$setup_pid" 2>/dev/null && [[ ! -e $folder ]] || fail "Install went ahead with the licence not accepted"
+xdotool key alt+a
+sleep 0.5
+xdotool key alt+i
+deadline=$((SECONDS + 60))
+until [[ -e $folder/ruvo.exe ]]; do
+    ((SECONDS < deadline)) || fail "the licence accepted, Install did not install within 60 s"
+    sleep 0.5
+done
+sleep 2
+xdotool key Return
+deadline=$((SECONDS + 60))
+while kill -0 "$setup_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "Finish on the last page did not end the installation"
+    sleep 0.5
+done
+wait "$setup_pid" || fail "the installation with its dialogs ended with code $?"
+(cd "$scratch/packages" && timeout 300 wine msiexec /x "$(basename "$msi")" /qn) || fail "msiexec /x /qn failed"
+[[ ! -e $folder ]] || fail "msiexec /x left Program Files\\Ruvo behind"
+window=""
+
 say "installing $(basename "$msi") silently"
 (cd "$scratch/packages" && timeout 300 wine msiexec /i "$(basename "$msi")" /qn) ||
     fail "msiexec /i /qn failed"
 
-folder="$WINEPREFIX/drive_c/Program Files/Ruvo"
 [[ -d $folder ]] || fail "nothing was installed in Program Files\\Ruvo"
 expected=$( (echo ruvo.exe; echo LICENSE.txt; cd "$source_dir/help" && ls -- *.html *.png | sed 's|^|help/|') | sort)
 installed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
