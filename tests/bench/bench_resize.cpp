@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
-#include "../support/fresh_start.h"
 #include "bench_support.h"
 #include "shell/mainwindow.h"
 #include "testing.h"

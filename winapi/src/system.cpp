@@ -1,8 +1,10 @@
 // The application object, the module handle, the version.
 #include <QApplication>
 
+#include <string>
+
+#include "identity.h"
 #include "internal.h"
-#include "testing.h"
 
 namespace winapi {
 
@@ -11,13 +13,14 @@ namespace {
 // and Qt's own options (-reverse, -geometry, -style, ...) would change its
 // window. Qt keeps pointers to both for the application's whole life.
 int qtArgc = 1;
-char fallbackName[] = "ruvo";
-char *qtArgv[] = {fallbackName, nullptr};
+char *qtArgv[] = {nullptr, nullptr};
 }  // namespace
 
 void ensureApplication(int *argc, char **argv) {
     if (QCoreApplication::instance()) return;
-    if (argc && *argc > 0 && argv && argv[0]) qtArgv[0] = argv[0];
+    // Without a command line (a test's own main) the program's name stands in.
+    static std::string name = applicationIdentity().name;
+    qtArgv[0] = argc && *argc > 0 && argv && argv[0] ? argv[0] : name.data();
     // Never destroyed: it must outlive every static that holds Qt objects,
     // and the process ends right after WinMain anyway.
     new QApplication(qtArgc, qtArgv);
@@ -31,11 +34,7 @@ HINSTANCE moduleInstance() {
     return reinterpret_cast<HINSTANCE>(&module);
 }
 
-int beepCount = 0;
-
 }  // namespace winapi
-
-int winapi::testing::beeps() { return beepCount; }
 
 /* Windows 3.1 answers 3 in the low byte; the program's own platform reports
  * 4.0 (Windows 95 / NT 4), which is what we claim. */
@@ -45,7 +44,7 @@ DWORD WINAPI GetVersion(void) { return 0x00000004u; }
 BOOL WINAPI MessageBeep(UINT type) {
     (void)type;
     winapi::ensureApplication();
-    ++winapi::beepCount;
+    ++winapi::testingState().beeps;
     QApplication::beep();
     return TRUE;
 }
