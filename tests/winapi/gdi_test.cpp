@@ -65,6 +65,36 @@ TEST_F(Gdi, RectangleOutlinesRightAndBottomExclusiveAndFillsInside) {
               }));
 }
 
+// Fills of more than 4 M pixels take another route (past the caches): every
+// pixel of the clip and none outside, rows starting on any alignment (the
+// odd width gives every other row a start between 16-byte boundaries).
+TEST_F(Gdi, AFillLargerThanTheCachesCoversItsClipExactly) {
+    handler = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, -1, -1, 10000, 10000);
+        EndPaint(window, &paint);
+        return 0;
+    };
+    HWND window = shown();
+    winapi::testing::setClientSize(window, 2301, 2003);
+    UpdateWindow(window);
+    handler = nullptr;  // the default paint: the erase with the grey class brush
+    const RECT part{3, 1, 2300, 2003};
+    InvalidateRect(window, &part, TRUE);
+    UpdateWindow(window);
+    const QImage image = winapi::testing::clientImage(window);
+    ASSERT_EQ(image.size(), QSize(2301, 2003) * winapi::testing::clientScale(window));
+    const QRect grey = QRect(3, 1, 2297, 2002);
+    long long wrong = 0;
+    for (int y = 0; y < 2003; ++y)
+        for (int x = 0; x < 2301; ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (grey.contains(x, y) ? 0x808080u : 0u)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
     EXPECT_EQ(draw([](HDC dc) {
                   SelectObject(dc, GetStockObject(NULL_BRUSH));

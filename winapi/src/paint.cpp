@@ -70,8 +70,10 @@ QRgb blankColor(const Window &w) {
     return classBrushColor(w, color) ? qRgb(GetRValue(color), GetGValue(color), GetBValue(color)) : qRgb(255, 255, 255);
 }
 
-// (Filling the first row and copying it is as fast as writing memory gets.)
-void fillPixels(QImage &image, const QRect &area, QRgb color) {
+// Fills the pixels in cache, unlike a large GDI fill: these are mostly the
+// fresh pixels of a store Qt has just made anew, where the kernel's zeroing
+// has left them (writing past the caches would be slower there).
+void fillArea(QImage &image, const QRect &area, QRgb color) {
     if (area.isEmpty()) return;
     uchar *const first = image.scanLine(area.top()) + qsizetype(area.left()) * 4;
     std::fill_n(reinterpret_cast<QRgb *>(first), area.width(), color);
@@ -144,7 +146,7 @@ void fillView(Window &w) {
     w.store.pending = false;
     if (w.fillPending) {
         w.fillPending = false;
-        fillPixels(w.image, w.image.rect(), blankColor(w));
+        fillArea(w.image, w.image.rect(), blankColor(w));
     } else {
         copyRows(viewPixels(w.store), w.store.stride, w.own.constBits(), w.own.bytesPerLine(), w.image.size());
     }
@@ -169,7 +171,7 @@ void checkStore(Window &w) {
         w.image = QImage();
         viewOwn(w, size);
         if (pending) return;
-        fillPixels(w.image, w.image.rect(), blankColor(w));
+        fillArea(w.image, w.image.rect(), blankColor(w));
         invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
         return;
     }
@@ -286,7 +288,7 @@ QImage &clientSurface(Window &w) {
     fillView(w);
     if (w.fillPending && !w.store.bound) {
         w.fillPending = false;
-        fillPixels(w.image, w.image.rect(), blankColor(w));
+        fillArea(w.image, w.image.rect(), blankColor(w));
     }
     return w.image;
 }
@@ -303,14 +305,14 @@ void settleKept(Window &w) {
     const QRgb color = blankColor(w);
     if (!sameStore(w, w.kept.view)) {
         // Qt replaced the store unannounced: its pixels are gone.
-        fillPixels(w.image, w.image.rect(), color);
+        fillArea(w.image, w.image.rect(), color);
         invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
         return;
     }
     const QSize size = w.image.size(), old = from.size(), kept = old.boundedTo(size);
     copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), kept);
-    if (size.width() > old.width()) fillPixels(w.image, QRect(old.width(), 0, size.width() - old.width(), kept.height()), color);
-    if (size.height() > old.height()) fillPixels(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+    if (size.width() > old.width()) fillArea(w.image, QRect(old.width(), 0, size.width() - old.width(), kept.height()), color);
+    if (size.height() > old.height()) fillArea(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
 }
 
 void resizeClientImage(Window &w, const QSize &size, bool keep) {
@@ -331,8 +333,8 @@ void resizeClientImage(Window &w, const QSize &size, bool keep) {
     if (keep && old != size) w.keepOwn = true;
     viewOwn(w, size);
     const QRgb color = blankColor(w);
-    if (size.width() > old.width()) fillPixels(w.image, QRect(old.width(), 0, size.width() - old.width(), std::min(old.height(), size.height())), color);
-    if (size.height() > old.height()) fillPixels(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+    if (size.width() > old.width()) fillArea(w.image, QRect(old.width(), 0, size.width() - old.width(), std::min(old.height(), size.height())), color);
+    if (size.height() > old.height()) fillArea(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
 }
 
 LRESULT sendErase(HWND window, HDC dc, const QRegion &region) {

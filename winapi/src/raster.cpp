@@ -8,6 +8,10 @@
 
 #include "gdi.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace winapi {
 
 Surface::Surface(HDC handle) {
@@ -44,6 +48,11 @@ Surface::Surface(HDC handle) {
     for (const QRect &r : clipRects_) clipBounds_ |= r;
 }
 
+#if defined(__SSE2__)
+// Pixels from which a fill goes past the caches (16 MB and more).
+constexpr qint64 largeFill = 1 << 22;
+#endif
+
 // A logical rectangle covers the device pixels between the device positions
 // of its edges, so that neighbouring fills meet without gaps at any scale.
 QRect Surface::toDevice(const QRect &r) const {
@@ -52,6 +61,38 @@ QRect Surface::toDevice(const QRect &r) const {
     return QRect(QPoint(left, top), QPoint(winapi::toDevice(r.right() + 1LL, scale_) - 1,
                                            winapi::toDevice(r.bottom() + 1LL, scale_) - 1));
 }
+
+namespace {
+
+// Sets width x height pixels of 32 bits, rows stride bytes apart from first,
+// to the colour.
+void fillPixels(uchar *first, qsizetype stride, int width, int height, QRgb color) {
+    if (width <= 0 || height <= 0) return;
+#if defined(__SSE2__)
+    // A fill larger than the caches is written past them: the stores then
+    // need not read the memory they overwrite first, which halves the
+    // traffic of a full repaint at 4K. (What Qt shows of it is read from
+    // memory afterwards either way.)
+    if (qint64(width) * height >= largeFill) {
+        const __m128i four = _mm_set1_epi32(int(color));
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(first + y * stride);
+            int x = 0;
+            for (; x < width && (reinterpret_cast<uintptr_t>(row + x) & 15); ++x) row[x] = color;
+            for (; x + 4 <= width; x += 4) _mm_stream_si128(reinterpret_cast<__m128i *>(row + x), four);
+            for (; x < width; ++x) row[x] = color;
+        }
+        _mm_sfence();
+        return;
+    }
+#endif
+    // The first row pixel by pixel, the others copied from it in bulk.
+    auto *row = reinterpret_cast<QRgb *>(first);
+    std::fill(row, row + width, color);
+    for (int y = 1; y < height; ++y) std::memcpy(first + y * stride, first, size_t(width) * sizeof(QRgb));
+}
+
+}  // namespace
 
 void Surface::fillDevice(const QRect &area, QRgb color) {
     if (area.isEmpty() || !area.intersects(clipBounds_)) return;
@@ -63,13 +104,11 @@ void Surface::fillDevice(const QRect &area, QRgb color) {
             for (int y = part.top(); y <= part.bottom(); ++y) monoSpan(line(y), part.left(), part.right(), index);
             continue;
         }
-        // The first row pixel by pixel, the others copied from it in bulk.
-        QRgb *first = rgbLine(part.top()) + part.left();
-        std::fill(first, first + part.width(), color | 0xff000000u);
-        for (int y = part.top() + 1; y <= part.bottom(); ++y)
-            std::memcpy(rgbLine(y) + part.left(), first, size_t(part.width()) * sizeof(QRgb));
+        fillPixels(reinterpret_cast<uchar *>(rgbLine(part.top()) + part.left()), image().bytesPerLine(), part.width(),
+                   part.height(), color | 0xff000000u);
     }
 }
+
 
 int Surface::monoIndex(QRgb color) const {
     // The index of the table entry nearest in brightness.
