@@ -320,6 +320,7 @@ void FrameWidget::resizeEvent(QResizeEvent *event) {
     if (Window *w = findWindow(handle)) {
         layoutFrame(*w);
         clientGeometryChanged(handle);
+        beforeStoreReplaced(handle);
         // (A client of the same size as before is still bound.)
         if ((w = findWindow(handle))) unbindStore(*w);
     }
@@ -333,6 +334,7 @@ void FrameWidget::hideEvent(QHideEvent *event) {
 bool FrameWidget::event(QEvent *event) {
     if (event->type() == QEvent::ScreenChangeInternal)
         if (Window *w = findWindow(handle)) unbindStore(*w);
+    // (Qt's repaint, which replaces a store of another size.)
     if (event->type() == QEvent::UpdateRequest) beforeStoreReplaced(handle);
     const bool result = QWidget::event(event);
     switch (event->type()) {
@@ -360,6 +362,7 @@ ClientWidget::ClientWidget(HWND window, QWidget *parent) : QWidget(parent), hand
 void ClientWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     clientGeometryChanged(handle);
+    beforeStoreReplaced(handle);
 }
 
 void ClientWidget::moveEvent(QMoveEvent *event) {

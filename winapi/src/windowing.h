@@ -117,9 +117,10 @@ inline QSize toDevice(const QSize &size, qreal scale) {
 // image, invalidates as the class styles ask, and sends WM_SIZE (the first
 // one only once the window shows).
 void clientGeometryChanged(HWND window);
-// Before Qt's repaint replaces the store after a resize: the erase of the
-// whole area at once where it is due (as Windows erases while resizing), so
-// that the old store's pixels need not be kept; otherwise they are kept now.
+// After a resize, before Qt's repaint replaces the store (at once on some
+// platforms): the erase of the whole area at once where it is due (as
+// Windows erases while resizing), so that the old store's pixels need not be
+// kept; otherwise they are kept now.
 void beforeStoreReplaced(HWND window);
 // Follows the top-level's minimised state: WM_SIZE with SIZE_MINIMIZED and a
 // 0 x 0 client, and on restoring the erase and the size again.
