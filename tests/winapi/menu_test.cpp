@@ -54,6 +54,9 @@ TEST_F(Menu, F10AndALoneAltHighlightTheFirstMenu) {
         winapi::testing::processEvents();
         const QRect first = bar->actionGeometry(bar->actions()[0]);
         const QImage plain = bar->grab(first).toImage();
+        // Shift+F10 is another key on Windows (the context menu's).
+        QTest::keyClick(top, Qt::Key_F10, Qt::ShiftModifier);
+        EXPECT_EQ(bar->activeAction(), nullptr);
         QTest::keyClick(top, key, key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
         ASSERT_EQ(bar->activeAction(), bar->actions()[0]);
         EXPECT_FALSE(bar->actions()[0]->menu()->isVisible());
