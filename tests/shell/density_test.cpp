@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game.h"
+#include "shell/geometry.h"
 #include "shell/paint.h"
 
 namespace {
