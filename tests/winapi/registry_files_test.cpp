@@ -200,6 +200,7 @@ RegFile readRegFile(const std::string &bytes) {
 // Where the registry file stands.
 enum class Place {
     File,             // the file itself
+    Sparse,           // a file of 40 GB without a byte on the disk
     Symlink,          // registry.reg is a link to another folder's file
     DanglingSymlink,  // ... to a file that is not there yet
     Fifo,             // registry.reg is a FIFO
@@ -265,6 +266,16 @@ std::string largeFile() {
     return regFile(body);
 }
 
+// A file too large to be read, made in no time and taking no disk space.
+const off_t sparseSize = off_t(40) << 30;
+
+// One section header of 60,000 path parts (180 KB) before our key.
+std::string deepFile() {
+    std::string deep = "[HKEY_CURRENT_USER";
+    for (int i = 0; i < 60000; ++i) deep += "\\ab";
+    return regFile(theirKeys + deep + "]\n\"Deep\"=\"x\"\n\n" + ourKey);
+}
+
 std::vector<Case> cases() {
     const std::string ordinary = regFile(ourKey + "\n" + theirKeys);
     return {
@@ -319,6 +330,9 @@ std::vector<Case> cases() {
          {{"HKEY_CURRENT_USER\\Software\\Large\\Key0", "Data", "\"" + std::string(800, 'v') + "\""},
           {"HKEY_CURRENT_USER\\Software\\Large\\Key" + std::to_string(largeKeys - 1), "Data",
            "\"" + std::string(800, 'v') + "\""}}},
+        {"a section 60,000 keys deep", deepFile(), setup2Text, Place::File, "UTF-8", false, theirEntries},
+        {"a sparse file of 40 GB, too large to read", std::nullopt, setup1Text, Place::Sparse, "UTF-8", false, {}, {},
+         true},
         {"one stray byte before the header", "X" + ordinary, setup2Text, Place::File, "UTF-8", false, theirEntries},
         {"an unknown header", regFile(ourKey, "Windows Registry Editor Version 6.00"), setup1Text, Place::File, "UTF-8",
          false, {}, {}, true},
@@ -440,6 +454,13 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
         case Place::NoFolder:
             leaveHome(scratch.dir() + "/nowhere", scratch.dir() + "/cwd");
             break;
+        case Place::Sparse: {
+            int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, sparseSize), 0);
+            close(fd);
+            break;
+        }
         case Place::File:
             break;
         }
@@ -497,7 +518,10 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
                 if (name.rfind(asidePrefix, 0) == 0) {
                     ++asides;
                     expected.insert(name);
-                    EXPECT_EQ(readBytes(fs::path(file).parent_path() / name), *c.file);
+                    if (c.place == Place::Sparse)
+                        EXPECT_EQ(fs::file_size(fs::path(file).parent_path() / name), uintmax_t(sparseSize));
+                    else
+                        EXPECT_EQ(readBytes(fs::path(file).parent_path() / name), *c.file);
                 }
             EXPECT_EQ(asides, 1);
         }

@@ -299,6 +299,44 @@ TEST(Registry, ADamagedFileReadsAsMissingKeys) {
     }
 }
 
+// The process's address space now, in bytes.
+size_t addressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Registry, RunningOutOfMemoryFailsTheCallAndEndsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+    // Keys enough to need far more memory than the limit below leaves, in a
+    // file well under the size limit.
+    ScratchConfig config;
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"kept\"\n";
+    for (int k = 0; text.size() < (size_t(60) << 20); ++k)
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\K" + std::to_string(k) + "]\n";
+    writeBytes(config.registryFile(), text);
+    pid_t child = fork();
+    if (child == 0) {
+        const rlim_t limit = addressSpace() + (rlim_t(150) << 20);
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        HKEY key;
+        LSTATUS open = RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key);
+        LSTATUS set = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
+        _exit(open == ERROR_SUCCESS ? 1 : set != ERROR_OUTOFMEMORY ? 2 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the calls ended the process (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the key was found, 2: the write did not fail for want of memory";
+    EXPECT_EQ(readBytes(config.registryFile()), text);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "kept") << "with memory enough the file reads";
+#endif
+}
+
 TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
     ScratchConfig config;
     const int writers = 4, keysEach = 25;

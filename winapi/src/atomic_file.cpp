@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -66,7 +67,7 @@ private:
 
 }  // namespace
 
-FileContent readFile(const std::string &path) {
+FileContent readFile(const std::string &path, size_t limit) {
     FileContent file;
     // Checked before opening and again on what was opened, which may have
     // been put in the file's place in between.
@@ -85,10 +86,21 @@ FileContent readFile(const std::string &path) {
     if (unreadable(stat(path.c_str(), &file.info) != 0)) return file;
     FileDescriptor in(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (unreadable(in.get() < 0 || fstat(in.get(), &file.info) != 0)) return file;
+    // A file may be larger than it says (it grows, or it is a kernel's file
+    // of size 0): one byte more than the limit tells.
+    const auto tooLarge = [&file] {
+        file.state = FileContent::TooLarge;
+        file.bytes = std::string();
+        return file;
+    };
+    if (static_cast<unsigned long long>(file.info.st_size) > limit) return tooLarge();
     file.bytes.resize(static_cast<size_t>(file.info.st_size) + 1);
     size_t done = 0;
     while (true) {
-        if (done == file.bytes.size()) file.bytes.resize(file.bytes.size() * 2);
+        if (done == file.bytes.size()) {
+            if (done > limit) return tooLarge();
+            file.bytes.resize(std::min(file.bytes.size() * 2, limit + 1));
+        }
         ssize_t n = read(in.get(), file.bytes.data() + done, file.bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -228,12 +240,14 @@ int replaceFile(const AtomicFile &file, const std::function<Replacement(std::opt
     std::optional<std::string> target = followLinks(file.path, error);
     if (!target) return error;
     removeStaleTemporaries(folderOf(*target), file.temporaryPrefix);
-    FileContent old = readFile(*target);
+    FileContent old = readFile(*target, file.readLimit);
     if (old.state == FileContent::NotRegular) return EACCES;
     if (old.state == FileContent::Failed) return old.error;
 
-    const bool found = old.state == FileContent::Read;
-    Replacement replacement = change(found ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
+    const bool read = old.state == FileContent::Read;
+    Replacement replacement = change(read ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
+    if (old.state == FileContent::TooLarge) replacement.setAside = true;
+    const bool found = read || old.state == FileContent::TooLarge;
     return replaceWith(*target, file.temporaryPrefix, replacement.bytes, found ? &old.info : nullptr,
                        replacement.setAside);
 }
