@@ -337,13 +337,15 @@ TEST(Registry, RunningOutOfMemoryFailsTheCallAndEndsNothing) {
 #endif
 }
 
-TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
-    ScratchConfig config;
-    const int writers = 4, keysEach = 25;
+// Writers in child processes at once, the w-th storing keysEach keys of its
+// own through the configuration folder configs[w]; then every key is there
+// (read through configs[0]).
+void expectWritersLoseNoKeys(const std::vector<std::string> &configs, int keysEach) {
     std::vector<pid_t> children;
-    for (int w = 0; w < writers; ++w) {
+    for (size_t w = 0; w < configs.size(); ++w) {
         pid_t child = fork();
         if (child == 0) {
+            setenv("XDG_CONFIG_HOME", configs[w].c_str(), 1);
             int failures = 0;
             for (int k = 0; k < keysEach; ++k) {
                 std::string path = "Writer" + std::to_string(w) + "\\Key" + std::to_string(k);
@@ -357,15 +359,41 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
     for (pid_t child : children) {
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writes failed: " << WEXITSTATUS(status);
     }
-    for (int w = 0; w < writers; ++w)
+    // Read through the first writer's folder (the test's scratch folder
+    // gives the environment back).
+    setenv("XDG_CONFIG_HOME", configs[0].c_str(), 1);
+    int lost = 0;
+    for (size_t w = 0; w < configs.size(); ++w)
         for (int k = 0; k < keysEach; ++k) {
             std::string writer = "Writer" + std::to_string(w), key = "Key" + std::to_string(k);
             Read read = readValue(writer.c_str(), key.c_str());
-            EXPECT_EQ(read.status, ERROR_SUCCESS) << writer << "\\" << key;
-            EXPECT_EQ(read.text, "value " + std::to_string(w) + "." + std::to_string(k));
+            lost += read.status != ERROR_SUCCESS || read.text != "value " + std::to_string(w) + "." + std::to_string(k);
         }
+    EXPECT_EQ(lost, 0) << "of " << configs.size() * keysEach << " keys";
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
+    ScratchConfig config;
+    expectWritersLoseNoKeys(std::vector<std::string>(4, config.dir()), 25);
+}
+
+// Two configuration folders whose registry.reg links to one file (as a
+// dotfiles repository links them): writers through both links wait for
+// each other.
+TEST(Registry, WritersThroughTwoLinksToOneFileLoseNoKeys) {
+    ScratchConfig config;
+    const std::string shared = config.dir() + "/dotfiles/registry.reg";
+    writeBytes(shared, "Windows Registry Editor Version 5.00\n");
+    std::vector<std::string> configs;
+    for (const char *name : {"/one", "/two"}) {
+        std::filesystem::create_directories(config.dir() + name + "/ruvo");
+        std::filesystem::create_symlink("../../dotfiles/registry.reg", config.dir() + name + "/ruvo/registry.reg");
+    }
+    for (int w = 0; w < 8; ++w) configs.push_back(config.dir() + (w % 2 ? "/one" : "/two"));
+    expectWritersLoseNoKeys(configs, 25);
+    EXPECT_TRUE(std::filesystem::is_symlink(config.dir() + "/two/ruvo/registry.reg"));
 }
 
 TEST(Registry, TheFileFollowsTheConfigurationFolderOfEachCall) {

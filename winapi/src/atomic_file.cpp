@@ -60,6 +60,10 @@ public:
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -232,13 +236,23 @@ int replaceWith(const std::string &path, const std::string &prefix, const std::s
 }  // namespace
 
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change) {
-    FileDescriptor folder(open(folderOf(file.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return errno;
-    if (int error = lockFolder(folder.get())) return error;
-
-    int error = 0;
-    std::optional<std::string> target = followLinks(file.path, error);
-    if (!target) return error;
+    // The lock is on the folder where the file is replaced, so that writers
+    // through different links to one file wait for each other. The links are
+    // followed again under the lock: one may have changed while waiting.
+    FileDescriptor folder;
+    std::optional<std::string> target;
+    for (int tries = 0;; ++tries) {
+        int error = 0;
+        std::optional<std::string> before = followLinks(file.path, error);
+        if (!before) return error;
+        folder.reset(open(folderOf(*before).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) return errno;
+        if ((error = lockFolder(folder.get()))) return error;
+        target = followLinks(file.path, error);
+        if (!target) return error;
+        if (folderOf(*target) == folderOf(*before)) break;
+        if (tries == 8) return EBUSY;
+    }
     removeStaleTemporaries(folderOf(*target), file.temporaryPrefix);
     FileContent old = readFile(*target, file.readLimit);
     if (old.state == FileContent::NotRegular) return EACCES;

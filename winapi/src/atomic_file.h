@@ -44,7 +44,8 @@ struct Replacement {
     bool setAside = false;
 };
 
-// Under a lock on the folder of the file's path (waiting a bounded time for
+// Under a lock on the folder where the file is replaced, the target's of a
+// symlink (waiting a bounded time for
 // another writer, then EWOULDBLOCK), reads the file again, asks change for
 // its new content (given the old bytes, nothing when there is no file or it
 // is too large, which is then set aside) and
