@@ -201,6 +201,7 @@ RegFile readRegFile(const std::string &bytes) {
 enum class Place {
     File,             // the file itself
     Sparse,           // a file of 40 GB without a byte on the disk
+    OthersFile,       // a file of another user's, saved into by root
     Symlink,          // registry.reg is a link to another folder's file
     DanglingSymlink,  // ... to a file that is not there yet
     Fifo,             // registry.reg is a FIFO
@@ -345,6 +346,8 @@ std::vector<Case> cases() {
           {"registry.reg.123456", "looks temporary too"},
           {".ruvo-registry-1.tmp", "a writer that is alive"}},
          {".ruvo-registry-DEAD.tmp"}},
+        {"another user's file, saved into by root", ordinary, setup2Text, Place::OthersFile, "UTF-8", false,
+         theirEntries},
         {"a symlink to another folder's file", ordinary, setup2Text, Place::Symlink, "UTF-8", false, theirEntries},
         {"a dangling symlink", std::nullopt, setup1Text, Place::DanglingSymlink},
         {"a FIFO", std::nullopt, setup1Text, Place::Fifo},
@@ -468,6 +471,10 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
             writeBytes(file, *c.file);
             fs::permissions(file, fs::perms(0640));
         }
+        if (c.place == Place::OthersFile) {
+            if (geteuid() != 0) continue;  // only root can give the file away
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
         for (const auto &[name, content] : c.besides) writeBytes(folder + "/" + name, content);
         for (const std::string &name : c.removed) {
             std::string real = name;
@@ -562,6 +569,11 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
             EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << line;
         if (c.file && !c.setAside) {
             EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640)) << "the file keeps its mode";
+            struct stat info;
+            ASSERT_EQ(stat(file.c_str(), &info), 0);
+            const uid_t owner = c.place == Place::OthersFile ? 65534 : geteuid();
+            EXPECT_EQ(info.st_uid, owner) << "the file keeps its owner";
+            EXPECT_EQ(info.st_gid, c.place == Place::OthersFile ? 65534 : getegid()) << "and its group";
             // Nothing but our value changed: the old file's lines are all there.
             RegFile before = readRegFile(*c.file);
             int changed = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,50 @@ TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(readBytes(config.registryFile() + ".Ab12Cd"), "the user's");
     onlyTheRegistryAnd("registry.reg.Ab12Cd");
+}
+
+// Root saving with a user's environment (su without -, sudo -E) into the
+// user's file: the file stays the user's. A writer that cannot give the new
+// file the old one's owner leaves the old file as it was.
+TEST(Registry, AReplacedFileKeepsItsOwnerOrIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const uid_t user = 65534, other = 65533;
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "the user's", 0), ERROR_SUCCESS);
+    const std::string file = config.registryFile();
+    ASSERT_EQ(chown(file.c_str(), user, user), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user);
+    EXPECT_EQ(info.st_gid, user);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+
+    // A third user who may write the folder and read the file, but cannot
+    // give a file to its owner.
+    ASSERT_EQ(chmod(config.dir().c_str(), 0711), 0);
+    ASSERT_EQ(chmod((config.dir() + "/ruvo").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    const std::string before = readBytes(file);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(other) != 0 || setuid(other) != 0) _exit(100);
+        _exit(static_cast<int>(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "the third's", 0)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readBytes(file), before);
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"registry.reg"}) << "no temporary file left";
 }
 
 TEST(Registry, WritesThatCannotBeDoneReturnAnError) {

@@ -219,7 +219,13 @@ int replaceWith(const std::string &path, const std::string &prefix, const std::s
     FileDescriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) return errno;
     int error = 0;
-    if (old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
+    // Another user's file (root saving with that user's environment) stays
+    // theirs, owner and group, or is not replaced at all. Its mode is set
+    // after, as a change of owner clears the set-id bits.
+    if (old && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
+        fchown(out.get(), old->st_uid, old->st_gid) != 0)
+        error = errno;
+    if (!error && old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
     if (!error && (!writeAll(out.get(), bytes) || fsync(out.get()) != 0)) error = errno;
     if (close(out.release()) != 0 && !error) error = errno;
     if (!error && setAside) error = moveAside(path);
