@@ -1,6 +1,7 @@
 // The registry file: round trips of any byte string, the buffer rules of
 // RegQueryValueA, keys that do not exist, failed writes that keep the old
 // file, damaged files, and two processes writing at once.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +20,32 @@
 
 #include "scratch.h"
 #include "testing.h"
+
+// Faults put into the calls the registry makes, while they are set: the
+// rename of a temporary file onto the registry file fails, or the fsync of
+// a folder.
+static bool failRenames = false, failFolderSyncs = false;
+
+extern "C" int rename(const char *from, const char *to) {
+    using Real = int (*)(const char *, const char *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+    if (failRenames && std::strstr(from, "-registry-")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat info;
+    if (failFolderSyncs && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -285,6 +315,38 @@ TEST(Registry, AReplacedFileKeepsItsOwnerOrIsNotReplaced) {
     for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"registry.reg"}) << "no temporary file left";
+}
+
+// The names in the registry's folder.
+std::vector<std::string> namesInFolder(const ScratchConfig &config) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Registry, AFailedRenamePutsAFileSetAsideBack) {
+    ScratchConfig config;
+    const std::string unreadable = "not a registry file, but someone's bytes\n";
+    writeBytes(config.registryFile(), unreadable);
+    failRenames = true;
+    LSTATUS status = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
+    failRenames = false;
+    EXPECT_EQ(status, ERROR_WRITE_FAULT);
+    EXPECT_EQ(readBytes(config.registryFile()), unreadable);
+    EXPECT_EQ(namesInFolder(config), std::vector<std::string>{"registry.reg"});
+    // The next Save sets it aside and takes its place.
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    EXPECT_EQ(namesInFolder(config).size(), 2u);
+}
+
+TEST(Registry, AFailedSyncOfTheFolderIsReported) {
+    ScratchConfig config;
+    failFolderSyncs = true;
+    LSTATUS status = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
+    failFolderSyncs = false;
+    EXPECT_EQ(status, ERROR_WRITE_FAULT);
 }
 
 TEST(Registry, WritesThatCannotBeDoneReturnAnError) {

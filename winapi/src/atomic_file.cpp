@@ -186,9 +186,16 @@ void removeStaleTemporaries(const std::string &folder, const std::string &prefix
     }
 }
 
+// Where a file set aside went: its new name, and whether it is there as a
+// second name only (a file system that cannot rename without replacing).
+struct Aside {
+    std::string path;
+    bool linked = false;
+};
+
 // Moves a file that is not a .reg file aside, to a name that says when:
 // "registry.reg.unreadable-20260131-235959", never replacing another file.
-int moveAside(const std::string &path) {
+int moveAside(const std::string &path, Aside &aside) {
     time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
@@ -196,16 +203,25 @@ int moveAside(const std::string &path) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string base = path + ".unreadable-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        aside.path = n == 1 ? base : base + "-" + std::to_string(n);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.path.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return errno;
-        // A file system that cannot rename without replacing: a second name,
-        // and the rename of the new file takes the first.
-        if (link(path.c_str(), aside.c_str()) == 0) return 0;
+        // A second name, and the rename of the new file takes the first.
+        aside.linked = true;
+        if (link(path.c_str(), aside.path.c_str()) == 0) return 0;
+        aside.linked = false;
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// Undoes moveAside, after the new file could not take the old one's place.
+void putBack(const std::string &path, const Aside &aside) {
+    if (aside.linked)
+        unlink(aside.path.c_str());
+    else
+        renameat2(AT_FDCWD, aside.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
 }
 
 // Replaces the file at path by one holding bytes, with the mode of the old
@@ -228,14 +244,21 @@ int replaceWith(const std::string &path, const std::string &prefix, const std::s
     if (!error && old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
     if (!error && (!writeAll(out.get(), bytes) || fsync(out.get()) != 0)) error = errno;
     if (close(out.release()) != 0 && !error) error = errno;
-    if (!error && setAside) error = moveAside(path);
-    if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    Aside aside;
+    const bool movedAside = !error && setAside && (error = moveAside(path, aside)) == 0;
+    if (!error && rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        if (movedAside) putBack(path, aside);
+    }
     if (error) {
         unlink(temporary.c_str());
         return error;
     }
+    // Until the folder is on the disk, a crash may bring back the old file:
+    // a Save that cannot be sure says so. A folder that cannot be synced at
+    // all (EINVAL) has nothing to wait for.
     FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) fsync(dir.get());
+    if (dir.get() < 0 || (fsync(dir.get()) != 0 && errno != EINVAL)) return errno;
     return 0;
 }
 

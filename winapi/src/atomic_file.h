@@ -52,7 +52,8 @@ struct Replacement {
 // replaces it: temporary file beside it with the old file's mode, fsync,
 // rename, fsync of the folder. A file that is no regular file is left as it
 // is (EACCES). Returns 0 or the errno of what failed; on failure the old file
-// stays where it was.
+// stays where it was (one set aside is put back), except that a failed fsync
+// of the folder comes after the new file took its place.
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change);
 
 }  // namespace winapi
