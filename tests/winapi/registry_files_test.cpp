@@ -202,6 +202,7 @@ enum class Place {
     File,             // the file itself
     Sparse,           // a file of 40 GB without a byte on the disk
     OthersFile,       // a file of another user's, saved into by root
+    ReadOnly,         // a file its owner made read-only (0444)
     Symlink,          // registry.reg is a link to another folder's file
     DanglingSymlink,  // ... to a file that is not there yet
     Fifo,             // registry.reg is a FIFO
@@ -348,6 +349,7 @@ std::vector<Case> cases() {
          {".ruvo-registry-DEAD.tmp"}},
         {"another user's file, saved into by root", ordinary, setup2Text, Place::OthersFile, "UTF-8", false,
          theirEntries},
+        {"a read-only file", ordinary, setup2Text, Place::ReadOnly},
         {"a symlink to another folder's file", ordinary, setup2Text, Place::Symlink, "UTF-8", false, theirEntries},
         {"a dangling symlink", std::nullopt, setup1Text, Place::DanglingSymlink},
         {"a FIFO", std::nullopt, setup1Text, Place::Fifo},
@@ -361,7 +363,7 @@ std::vector<Case> cases() {
 
 bool saves(Place place) {
     return place != Place::Fifo && place != Place::Device && place != Place::Directory && place != Place::Locked &&
-           place != Place::NoFolder;
+           place != Place::NoFolder && place != Place::ReadOnly;
 }
 
 // The process id of a process that has ended.
@@ -465,12 +467,15 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
             break;
         }
         case Place::File:
+        case Place::OthersFile:
+        case Place::ReadOnly:
             break;
         }
         if (c.file) {
             writeBytes(file, *c.file);
             fs::permissions(file, fs::perms(0640));
         }
+        if (c.place == Place::ReadOnly) fs::permissions(file, fs::perms(0444));
         if (c.place == Place::OthersFile) {
             if (geteuid() != 0) continue;  // only root can give the file away
             ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);

@@ -341,6 +341,17 @@ TEST(Registry, AFailedRenamePutsAFileSetAsideBack) {
     EXPECT_EQ(namesInFolder(config).size(), 2u);
 }
 
+// A folder planted under the name this process's temporary file had.
+TEST(Registry, NothingPlantedUnderATemporaryNameStopsASave) {
+    ScratchConfig config;
+    const std::string planted = config.dir() + "/ruvo/.ruvo-registry-" + std::to_string(getpid()) + ".tmp";
+    std::filesystem::create_directories(planted + "/inside");
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+    EXPECT_TRUE(std::filesystem::is_directory(planted + "/inside"));
+    EXPECT_EQ(namesInFolder(config).size(), 2u) << "no temporary file left";
+}
+
 TEST(Registry, AFailedSyncOfTheFolderIsReported) {
     ScratchConfig config;
     failFolderSyncs = true;

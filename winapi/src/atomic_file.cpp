@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -150,22 +153,33 @@ int lockFolder(int folder) {
     return 0;
 }
 
-// Temporary files are named after their writer's process.
+// Temporary files are named after their writer's process and a random
+// part, PREFIX<pid>-<16 hex digits>.tmp, so that no other program can put
+// something in their way beforehand.
 const std::string_view temporarySuffix = ".tmp";
 
 std::string temporaryName(const std::string &prefix, pid_t writer) {
-    return prefix + std::to_string(writer) + std::string(temporarySuffix);
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != sizeof random)
+        random = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15u;
+    char part[17];
+    std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(random));
+    return prefix + std::to_string(writer) + "-" + part + std::string(temporarySuffix);
 }
 
-// The writer of a temporary file; 0 for any other name.
+// The writer of a temporary file (PREFIX<pid>.tmp too, as older writers
+// named them); 0 for any other name.
 pid_t temporaryWriter(std::string_view prefix, std::string_view name) {
-    if (name.size() <= prefix.size() + temporarySuffix.size() ||
-        name.substr(0, prefix.size()) != prefix ||
+    if (name.size() <= prefix.size() + temporarySuffix.size() || name.substr(0, prefix.size()) != prefix ||
         name.substr(name.size() - temporarySuffix.size()) != temporarySuffix)
         return 0;
-    std::string_view digits =
-        name.substr(prefix.size(), name.size() - prefix.size() - temporarySuffix.size());
-    if (digits.size() > 9 || digits[0] == '0') return 0;
+    std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - temporarySuffix.size());
+    if (size_t dash = digits.find('-'); dash != std::string_view::npos) {
+        std::string_view random = digits.substr(dash + 1);
+        if (random.empty() || random.find_first_not_of("0123456789abcdef") != std::string_view::npos) return 0;
+        digits = digits.substr(0, dash);
+    }
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
     pid_t writer = 0;
     for (char c : digits) {
         if (c < '0' || c > '9') return 0;
@@ -230,10 +244,13 @@ void putBack(const std::string &path, const Aside &aside) {
 int replaceWith(const std::string &path, const std::string &prefix, const std::string &bytes, const struct stat *old,
                 bool setAside) {
     const std::string folder = folderOf(path);
-    const std::string temporary = folder + "/" + temporaryName(prefix, getpid());
-    unlink(temporary.c_str());
-    FileDescriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0) return errno;
+    std::string temporary;
+    FileDescriptor out;
+    for (int tries = 0; out.get() < 0; ++tries) {
+        temporary = folder + "/" + temporaryName(prefix, getpid());
+        out.reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.get() < 0 && (errno != EEXIST || tries == 8)) return errno;
+    }
     int error = 0;
     // Another user's file (root saving with that user's environment) stays
     // theirs, owner and group, or is not replaced at all. Its mode is set
@@ -288,9 +305,11 @@ int replaceFile(const AtomicFile &file, const std::function<Replacement(std::opt
     if (old.state == FileContent::Failed) return old.error;
 
     const bool read = old.state == FileContent::Read;
+    const bool found = read || old.state == FileContent::TooLarge;
+    // A file its owner made read-only stays as it is, as editors leave it.
+    if (found && (old.info.st_mode & S_IWUSR) == 0) return EACCES;
     Replacement replacement = change(read ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
     if (old.state == FileContent::TooLarge) replacement.setAside = true;
-    const bool found = read || old.state == FileContent::TooLarge;
     return replaceWith(*target, file.temporaryPrefix, replacement.bytes, found ? &old.info : nullptr,
                        replacement.setAside);
 }
