@@ -3,7 +3,9 @@
 // file, damaged files, and two processes writing at once.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -495,6 +498,39 @@ void expectWritersLoseNoKeys(const std::vector<std::string> &configs, int keysEa
 TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
     ScratchConfig config;
     expectWritersLoseNoKeys(std::vector<std::string>(4, config.dir()), 25);
+}
+
+// Eight writers beside three processes of another program that save in turn,
+// so that the folder's lock is never free for long: one takes it the moment
+// the other lets it go. Every Save still gets its turn within the time a
+// Save waits.
+TEST(Registry, NoSaveFailsBecauseOthersAreSaving) {
+    ScratchConfig config;
+    std::filesystem::create_directories(config.dir() + "/ruvo");
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    std::vector<pid_t> others;
+    for (int i = 0; i < 3; ++i) {
+        pid_t other = fork();
+        if (other == 0) {
+            close(stop[1]);
+            fcntl(stop[0], F_SETFL, O_NONBLOCK);
+            int folder = open((config.dir() + "/ruvo").c_str(), O_RDONLY | O_DIRECTORY);
+            char byte;
+            while (read(stop[0], &byte, 1) < 0 && errno == EAGAIN) {
+                flock(folder, LOCK_EX);
+                usleep(1000);
+                flock(folder, LOCK_UN);
+                usleep(200);
+            }
+            _exit(0);
+        }
+        others.push_back(other);
+    }
+    close(stop[0]);
+    expectWritersLoseNoKeys(std::vector<std::string>(8, config.dir()), 40);
+    close(stop[1]);
+    for (pid_t other : others) waitpid(other, nullptr, 0);
 }
 
 // Two configuration folders whose registry.reg links to one file (as a

@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -140,17 +143,53 @@ bool writeAll(int fd, const std::string &text) {
     return true;
 }
 
-// Waits for other writers, but not for ever. The lock is on the registry's
-// folder itself, so no lock file is left behind; it ends with the descriptor.
+// Waits for other writers, but not for ever. The lock is on the folder
+// itself, so no lock file is left behind; it ends with the descriptor. The
+// wait is the kernel's, a blocking flock that wakes the moment the lock is
+// let go (one that looked now and then could miss its turn again and again
+// while others took the lock): it runs in a helper thread so that it can be
+// given up at a deadline. A helper given up on lets the lock go as soon as it
+// gets it.
 int lockFolder(int folder) {
-    auto giveUp = std::chrono::steady_clock::now() + lockPatience;
-    while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return errno;
-        if (std::chrono::steady_clock::now() >= giveUp) return EWOULDBLOCK;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (flock(folder, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool givenUp = false;
+        int error = 0;
+    };
+    auto wait = std::make_shared<Wait>();
+    // The same open file: a lock taken through it is the folder descriptor's.
+    int helperFolder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (helperFolder < 0) return errno;
+    try {
+        std::thread([wait, helperFolder] {
+            int error = 0;
+            while (flock(helperFolder, LOCK_EX) != 0)
+                if (errno != EINTR) {
+                    error = errno;
+                    break;
+                }
+            std::lock_guard<std::mutex> guard(wait->mutex);
+            if (wait->givenUp && error == 0) flock(helperFolder, LOCK_UN);
+            close(helperFolder);
+            wait->error = error;
+            wait->finished = true;
+            wait->done.notify_one();
+        }).detach();
+    } catch (const std::system_error &failure) {
+        close(helperFolder);
+        return failure.code().value() ? failure.code().value() : EAGAIN;
     }
-    return 0;
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (!wait->done.wait_for(guard, lockPatience, [&] { return wait->finished; })) {
+        wait->givenUp = true;
+        return EWOULDBLOCK;
+    }
+    return wait->error;
 }
 
 // Temporary files are named after their writer's process and a random
