@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -201,8 +200,11 @@ std::string temporaryName(const std::string &prefix, pid_t writer) {
     uint64_t random = 0;
     if (getrandom(&random, sizeof random, 0) != sizeof random)
         random = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15u;
-    char part[17];
-    std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(random));
+    std::string part(16, '0');
+    for (char &digit : part) {
+        digit = "0123456789abcdef"[random & 15];
+        random >>= 4;
+    }
     return prefix + std::to_string(writer) + "-" + part + std::string(temporarySuffix);
 }
 
