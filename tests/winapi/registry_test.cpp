@@ -432,15 +432,9 @@ TEST(Registry, RunningOutOfMemoryFailsTheCallAndEndsNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
-    // Keys enough to need far more memory than the limit below leaves, in a
-    // file well under the size limit.
-    ScratchConfig config;
-    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"kept\"\n";
-    for (int k = 0; text.size() < (size_t(60) << 20); ++k)
-        text += "[HKEY_CURRENT_USER\\Software\\Many\\K" + std::to_string(k) + "]\n";
-    writeBytes(config.registryFile(), text);
-    pid_t child = fork();
-    if (child == 0) {
+    // The calls run in a fresh copy of this program, whose memory holds
+    // nothing the tests before left free, under a limit on its address space.
+    if (getenv("REGISTRY_OUT_OF_MEMORY")) {
         const rlim_t limit = addressSpace() + (rlim_t(150) << 20);
         struct rlimit rl = {limit, limit};
         setrlimit(RLIMIT_AS, &rl);
@@ -448,6 +442,20 @@ TEST(Registry, RunningOutOfMemoryFailsTheCallAndEndsNothing) {
         LSTATUS open = RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key);
         LSTATUS set = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
         _exit(open == ERROR_SUCCESS ? 1 : set != ERROR_OUTOFMEMORY ? 2 : 0);
+    }
+    // Keys enough to need far more memory than the limit leaves, in a file
+    // well under the size limit.
+    ScratchConfig config;
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"kept\"\n";
+    for (int k = 0; text.size() < (size_t(60) << 20); ++k)
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\K" + std::to_string(k) + "]\n";
+    writeBytes(config.registryFile(), text);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("REGISTRY_OUT_OF_MEMORY", "1", 1);
+        const std::string filter = "--gtest_filter=Registry.RunningOutOfMemoryFailsTheCallAndEndsNothing";
+        execl("/proc/self/exe", "test_winapi", filter.c_str(), static_cast<char *>(nullptr));
+        _exit(3);
     }
     int status = 0;
     waitpid(child, &status, 0);
