@@ -508,37 +508,50 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
     expectWritersLoseNoKeys(std::vector<std::string>(4, config.dir()), 25);
 }
 
-// Eight writers beside three processes of another program that save in turn,
-// so that the folder's lock is never free for long: one takes it the moment
-// the other lets it go. Every Save still gets its turn within the time a
-// Save waits.
+// Whether a process waits for a lock on the file with this inode: the
+// kernel lists waiters in /proc/locks, marked "->".
+bool someoneWaitsForLock(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+}
+
+// Eight writers beside another program that keeps the folder's lock and lets
+// it go only when a writer waits for it, as a fair lock hands it on: a
+// writer that waits in the kernel's queue gets its turn, one that only
+// looks now and then never finds the lock free. No Save may fail.
 TEST(Registry, NoSaveFailsBecauseOthersAreSaving) {
     ScratchConfig config;
-    std::filesystem::create_directories(config.dir() + "/ruvo");
+    const std::string folder = config.dir() + "/ruvo";
+    std::filesystem::create_directories(folder);
+    struct stat info;
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
     int stop[2];
     ASSERT_EQ(pipe(stop), 0);
-    std::vector<pid_t> others;
-    for (int i = 0; i < 3; ++i) {
-        pid_t other = fork();
-        if (other == 0) {
-            close(stop[1]);
-            fcntl(stop[0], F_SETFL, O_NONBLOCK);
-            int folder = open((config.dir() + "/ruvo").c_str(), O_RDONLY | O_DIRECTORY);
-            char byte;
-            while (read(stop[0], &byte, 1) < 0 && errno == EAGAIN) {
-                flock(folder, LOCK_EX);
-                usleep(1000);
-                flock(folder, LOCK_UN);
+    pid_t other = fork();
+    if (other == 0) {
+        close(stop[1]);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        flock(lock, LOCK_EX);
+        char byte;
+        while (read(stop[0], &byte, 1) < 0 && errno == EAGAIN) {
+            if (someoneWaitsForLock(info.st_ino)) {
+                flock(lock, LOCK_UN);
+                usleep(500);
+                flock(lock, LOCK_EX);
+            } else {
                 usleep(200);
             }
-            _exit(0);
         }
-        others.push_back(other);
+        _exit(0);
     }
     close(stop[0]);
-    expectWritersLoseNoKeys(std::vector<std::string>(8, config.dir()), 40);
+    expectWritersLoseNoKeys(std::vector<std::string>(8, config.dir()), 20);
     close(stop[1]);
-    for (pid_t other : others) waitpid(other, nullptr, 0);
+    waitpid(other, nullptr, 0);
 }
 
 // Two configuration folders whose registry.reg links to one file (as a
