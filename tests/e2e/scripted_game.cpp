@@ -13,8 +13,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,6 +78,25 @@ void describeBox(const QString &name, QWidget *box) {
         report(name + " x11: " + line.trimmed());
 }
 
+// On X11, the sizes of the icons the window carries (_NET_WM_ICON).
+void describeIcon(QWindow *frame) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("100000000"), QStringLiteral("-id"),
+                                         QString::number(frame->winId()), QStringLiteral("_NET_WM_ICON")});
+    if (!xprop.waitForFinished(10000)) fail("xprop did not answer");
+    std::vector<std::pair<int, int>> sizes;
+    static const QRegularExpression size(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
+    for (auto match = size.globalMatch(QString::fromLocal8Bit(xprop.readAllStandardOutput())); match.hasNext();) {
+        const QRegularExpressionMatch icon = match.next();
+        sizes.emplace_back(icon.captured(1).toInt(), icon.captured(2).toInt());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    QStringList names;
+    for (const auto &[width, height] : sizes) names << QStringLiteral("%1x%2").arg(width).arg(height);
+    report("main window x11 icons: " + names.join(u' '));
+}
+
 // Waits until the box is on screen and drawn, then tells what it declares.
 void showBox(const QString &name, QWidget *box) {
     waitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, name + " on screen");
@@ -105,6 +126,7 @@ void play() {
     GetClientRect(window, &client);
     report(QStringLiteral("started: client %1 x %2").arg(client.right).arg(client.bottom));
     report("client image: " + hashOf(winapi::testing::clientImage(window)));
+    describeIcon(frame);
 
     // Block 1 (column 1, row 1) goes left into the free cell: cells of 48
     // pixels from (26, 31) at this client size.

@@ -4,10 +4,13 @@
 # pixels in all three, opens the About box and closes it, asks the save
 # question on close and ends with code 0; on Wayland it names itself by its
 # application id, and on X11 its boxes declare a fixed size and no minimise
-# or maximise.
-# Usage: wayland.sh SCRIPTED_GAME (tests/e2e/scripted_game.cpp)
+# or maximise, and its window carries the desktop icon: the icon resource
+# only where no desktop icon is there (the second program, on X11).
+# Usage: wayland.sh SCRIPTED_GAME SCRIPTED_GAME_WITHOUT_DESKTOP_ICON
+#   (both made of tests/e2e/scripted_game.cpp)
 set -euo pipefail
 game=$(readlink -f "$1")
+bare_game=$(readlink -f "$2")
 work=$(mktemp -d /tmp/ruvo-wayland-XXXXXX)
 pids=()
 
@@ -33,12 +36,14 @@ unset DISPLAY WAYLAND_DISPLAY QT_SCALE_FACTOR
 
 # Runs the scripted session on a platform; its report goes to NAME.out,
 # Qt's and Wayland's messages to NAME.log. Fails unless it ends with code 0
-# having done every step.
+# having done every step. PROGRAM is the game unless given.
 session() {
     local name=$1 status=0
     shift
+    local program=$game
+    [[ $1 == PROGRAM=* ]] && { program=${1#PROGRAM=}; shift; }
     rm -rf "$work/config"
-    env XDG_CONFIG_HOME="$work/config" "$@" timeout 60 "$game" >"$work/$name.out" 2>"$work/$name.log" || status=$?
+    env XDG_CONFIG_HOME="$work/config" "$@" timeout 60 "$program" >"$work/$name.out" 2>"$work/$name.log" || status=$?
     cat "$work/$name.out" >>"$work/$name.log"
     [[ $status -eq 0 ]] || fail "the game on $name ended with code $status"
     local step
@@ -62,7 +67,18 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [[ -s "$work/display" ]] || fail "no X server could be started"
-session x11 QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n 1 "$work/display")"
+x11_display=":$(head -n 1 "$work/display")"
+session x11 QT_QPA_PLATFORM=xcb DISPLAY="$x11_display"
+# No icon theme to find the desktop icon in: the window class's icon stands in.
+mkdir "$work/no-icons"
+session x11-without-desktop-icon PROGRAM="$bare_game" QT_QPA_PLATFORM=xcb DISPLAY="$x11_display" \
+    XDG_DATA_DIRS="$work/no-icons" XDG_DATA_HOME="$work/no-icons"
+icons() { sed -n 's/^main window x11 icons: //p' "$work/$1.out"; }
+[[ $(icons x11) == "16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512" ]] ||
+    fail "on X11 the main window does not carry the desktop icon's sizes but: $(icons x11)"
+[[ $(icons x11-without-desktop-icon) == "16x16 32x32" ]] ||
+    fail "without a desktop icon the main window does not carry the icon resource but: $(icons x11-without-desktop-icon)"
+echo "x11: the main window carries the desktop icon, the icon resource where there is none"
 
 # A compositor of our own: its socket lives in a runtime folder of this run,
 # so parallel runs never meet.
