@@ -6,11 +6,13 @@
 // its own loop. The boxes tell what they declare to the window system.
 #include <windows.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,6 +57,14 @@ QString hashOf(const QImage &image) {
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
+// The texts or names of the box's buttons.
+QStringList buttonsOf(QWidget *box) {
+    QStringList names;
+    for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+        names << (button->text().isEmpty() ? button->objectName() : button->text());
+    return names;
+}
+
 // What a box of fixed size declares: its size limits and the buttons its
 // window flags ask for; on X11 also what reaches the X server.
 void describeBox(const QString &name, QWidget *box) {
@@ -69,6 +79,15 @@ void describeBox(const QString &name, QWidget *box) {
                .arg(box->maximumHeight())
                .arg(flags.testFlag(Qt::WindowMinimizeButtonHint) ? "yes" : "no")
                .arg(flags.testFlag(Qt::WindowMaximizeButtonHint) ? "yes" : "no"));
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt's own decoration (its title bar is the window's top frame
+        // margin) offers minimise and maximise on every window.
+        report(QStringLiteral("%1 wayland: the toolkit's title bar %2, buttons: %3")
+                   .arg(name)
+                   .arg(box->windowHandle()->frameMargins().top() > 0 ? "yes" : "no")
+                   .arg(buttonsOf(box).join(u' ')));
+        return;
+    }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(box->winId()),
@@ -102,6 +121,20 @@ void showBox(const QString &name, QWidget *box) {
     waitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, name + " on screen");
     winapi::testing::processEvents(200);
     describeBox(name, box);
+    // A double click on the title bar maximises a window on many desktops.
+    const QSize before = box->size();
+    QWidget *top = box->childAt(box->width() / 2, 5);
+    if (!top) top = box;
+    const QPoint at = top->mapFrom(box, QPoint(box->width() / 2, 5));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, top->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &click);
+    }
+    winapi::testing::processEvents(500);
+    report(QStringLiteral("%1 after a double click on its top: %2")
+               .arg(name, box->size() == before && !box->isMaximized() ? "as before" : "changed"));
 }
 
 QWidget *modalBox() {

@@ -98,11 +98,20 @@ session wayland QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPL
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("io\.github\.ruvo\.Ruvo")' "$work/wayland.log" ||
     fail "on Wayland the game did not name itself io.github.ruvo.Ruvo"
 echo "wayland: application id io.github.ruvo.Ruvo"
-# Each box tells the compositor its size as both its least and its most.
+# Each box tells the compositor its size as both its least and its most, and
+# offers no minimise or maximise: Qt's own title bar offers both on every
+# window, and a fixed-size box maximised there ends the game with a protocol
+# error, so the boxes draw a bar of their own. A double click on it changes
+# nothing.
 for box in about question; do
     size=$(sed -n "s/^$box: \([0-9]*\) x \([0-9]*\),.*/\1, \2/p" "$work/wayland.out")
     grep -q "set_min_size($size)" "$work/wayland.log" && grep -q "set_max_size($size)" "$work/wayland.log" ||
         fail "on Wayland the $box box does not declare the fixed size $size"
+    grep -q "^$box wayland: the toolkit's title bar no," "$work/wayland.out" ||
+        fail "on Wayland the $box box has the toolkit's title bar, which offers minimise and maximise"
+    grep -q "^$box after a double click on its top: as before$" "$work/wayland.out" ||
+        fail "on Wayland a double click on the $box box's title bar changed it"
+    echo "wayland: the $box box is fixed at $size, with a title bar of its own"
 done
 
 [[ -n $(image offscreen) && $(image x11) == "$(image offscreen)" && $(image wayland) == "$(image offscreen)" ]] ||

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <utility>
 
+#include "caption.h"
 #include "internal.h"
 #include "testing.h"
 
@@ -156,6 +157,7 @@ int showMessageBox(HWND owner, const QString &text, const QString &caption, UINT
     size_t defaultIndex = (type & kDefaultButtonMask) >> 8;
     if (defaultIndex >= answers.size()) defaultIndex = 0;
     box.setDefaultButton(static_cast<QPushButton *>(answers[defaultIndex].first));
+    giveOwnCaption(&box);
 
     box.exec();
     for (const auto &[widget, id] : answers)
@@ -420,6 +422,7 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         }
         record.controls.push_back(std::move(entry));
     }
+    giveOwnCaption(&window);
 }
 
 void endDialog(DialogRecord &record, INT_PTR result) {
