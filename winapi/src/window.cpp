@@ -226,6 +226,18 @@ QWidget *clientWidget(HWND window) {
     return w ? w->client : nullptr;
 }
 
+qreal windowScale(HWND window) {
+    Window *w = findWindow(window);
+    return w ? pixelRatio(*w) : 0;
+}
+
+bool isClassIcon(HICON icon) {
+    if (!icon) return false;
+    for (const auto &entry : registry().classes)
+        if (entry.second.icon == icon) return true;
+    return false;
+}
+
 void layoutFrame(Window &window) {
     if (!window.frame) return;
     const int width = window.frame->width();
