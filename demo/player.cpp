@@ -1,8 +1,6 @@
 #include "demo/player.h"
 
 #include "model/board.h"
-#include "shell/history.h"
-#include "shell/mainwindow.h"
 
 DemoState demoState;
 
@@ -44,9 +42,13 @@ static void startPlayback(HWND window, const MoveCode *moves, int size, int firs
     demoState.tick = 0;
 }
 
-void solutionCommand(HWND window, int which) {
-    if (!installSetup(window, which == 1 ? setup1 : setup2)) return;
+void resetPlayer() {
+    demoState = DemoState{};
+    sequence = solutionTable;
+    sequenceSize = solutionTableSize;
+}
 
+void playSolution(HWND window, int which) {
     int first = 0;
     if (which == 2) {
         // Solution 2 starts after the end code of solution 1.
@@ -71,21 +73,19 @@ static int underCell(int offset, int cell) {
 // jumped can stand a whole cell or more from where this tick pulls it (with
 // cells of 1 pixel the pull rounds to 0): the pull is then cut to just under
 // a cell, which moves it no further than the drag step allows.
-static void moveOffset(MoveCode code, int *dx, int *dy) {
+static void moveOffset(MoveCode code, int cw, int ch, int *dx, int *dy) {
     const Piece &held = *dragState.heldPiece;
-    const BoardGeometry &g = boardGeometry;
     const int h = ((code >> 4) & 3) - 1;
     const int v = (code >> 6) - 1;
-    *dx = underCell((h * demoState.tick * g.cellWidth) / 10 + (demoState.startX - held.x) * g.cellWidth, g.cellWidth);
-    *dy = underCell((v * demoState.tick * g.cellHeight) / 10 + (demoState.startY - held.y) * g.cellHeight,
-                    g.cellHeight);
+    *dx = underCell((h * demoState.tick * cw) / 10 + (demoState.startX - held.x) * cw, cw);
+    *dy = underCell((v * demoState.tick * ch) / 10 + (demoState.startY - held.y) * ch, ch);
 }
 
-LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+int playTick(HWND window, int cellWidth, int cellHeight) {
     // Only a running playback has a place in the table to play from.
     if (!demoState.running || demoState.moveIndex < 0 || demoState.moveIndex >= sequenceSize ||
         endsSequence(sequence[demoState.moveIndex]))
-        return DefWindowProcA(window, message, wParam, lParam);
+        return 0;
 
     const MoveCode code = sequence[demoState.moveIndex];
     if (!dragState.heldPiece) demoState.tick = 0;
@@ -99,25 +99,18 @@ LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ++demoState.tick;
 
     int dx, dy;
-    moveOffset(code, &dx, &dy);
-    while (dragState.heldPiece->dragBy(window, dx, dy)) moveOffset(code, &dx, &dy);
+    moveOffset(code, cellWidth, cellHeight, &dx, &dy);
+    while (dragState.heldPiece->dragBy(window, dx, dy)) moveOffset(code, cellWidth, cellHeight, &dx, &dy);
     UpdateWindow(window);
 
+    int ended = 0;
     if (demoState.tick >= 9) {
         dragState.heldPiece->dragBy(window, 0, 0);
         dragState.heldPiece = NULL;
         demoState.tick = 0;
         ++demoState.moveIndex;
-        recordMove();
+        ended = 1;
     }
     if (endsSequence(sequence[demoState.moveIndex])) stopDemo(window);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // A key during a playback only stops it.
-    const int playing = demoState.running;
-    stopDemo(window);
-    if (!playing) historyKey(window, wParam);
-    return DefWindowProcA(window, message, wParam, lParam);
+    return ended;
 }

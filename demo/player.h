@@ -20,11 +20,15 @@ struct DemoState {
 };
 extern DemoState demoState;
 
-// Solution 1 or 2: installs its start position and starts the playback.
-void solutionCommand(HWND window, int which);
+// Starts playing recorded solution 1 or 2, its start position installed.
+void playSolution(HWND window, int which);
 // Plays the moves from the current position, as the recorded solutions are
 // played, until a code of 10 or more; the moves must stay in place meanwhile.
 void playMoves(HWND window, const MoveCode *moves, int size);
-LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// One tick of the timer, with the board's cells of the given size: pulls the
+// current block a tenth of a cell further. 1 when a move has ended, which
+// whoever started the playback records.
+int playTick(HWND window, int cellWidth, int cellHeight);
 void stopDemo(HWND window);
+// Nothing playing and nothing to play, as at start-up.
+void resetPlayer();

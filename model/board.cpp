@@ -3,7 +3,6 @@
 Piece Board[pieceCount];
 Piece freeCell = {0, 0, 0, 0, Free, 0};
 Piece wallCell = {0, 0, 0, 0, Wall, 0};
-BoardGeometry boardGeometry;
 DragState dragState;
 
 // Grids, row 0 on top (a digit names the block, a dot is free):
@@ -29,6 +28,11 @@ Piece &pieceAt(short col, short row) {
     }
     if (col < 0 || col >= boardColumns || row < 0 || row >= boardRows) return wallCell;
     return freeCell;
+}
+
+void resetBoard() {
+    for (Piece &piece : Board) piece = Piece{};
+    dragState = DragState{};
 }
 
 int isSolved() {

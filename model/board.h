@@ -1,5 +1,6 @@
 // The position: ten live blocks, the two sentinels, the two start positions,
-// and the state the drag step shares with painting and pointer handling.
+// and the drag state the drag step shares with painting, the pointer and the
+// player.
 #pragma once
 
 #include "model/piece.h"
@@ -21,16 +22,8 @@ Piece &pieceAt(short col, short row);
 // 1 if some block of size 2 x 2 stands at column 0, row 1: the exit.
 int isSolved();
 
-// Where the board lies in the client area, in client pixels; set on WM_SIZE.
-struct BoardGeometry {
-    short cellWidth;
-    short cellHeight;
-    short originX;
-    short originY;
-    short gapX;
-    short gapY;
-};
-extern BoardGeometry boardGeometry;
+// The Board empty and nothing held, as at start-up.
+void resetBoard();
 
 // The block being dragged or animated and how far its chain is drawn away
 // from its cells.

@@ -1,17 +1,10 @@
-// The drag step: the one place where blocks move.
+// The drag step: the one place where blocks move. It is also where the
+// model meets the window: it repaints through the board's geometry and marks
+// the position modified.
 #include "model/board.h"
 #include "model/piece.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
-
-void invalidateBlock(HWND window, const Piece &piece, int a, int b) {
-    const BoardGeometry &g = boardGeometry;
-    RECT r;
-    r.left = g.originX + piece.x * g.cellWidth + a;
-    r.top = g.originY + piece.y * g.cellHeight + b;
-    r.right = g.originX + (piece.x + piece.width) * g.cellWidth + a;
-    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight + b;
-    InvalidateRect(window, &r, TRUE);
-}
 
 static int magnitude(int value) { return value < 0 ? -value : value; }
 

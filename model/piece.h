@@ -33,8 +33,3 @@ struct Piece {
     // cell at most); returns 1 if the chain jumped one cell.
     int dragBy(HWND window, int dx, int dy);
 };
-
-// Invalidates the cells of the block drawn at offset (a, b), gaps included:
-// the drag step's repaint of a block, also used where the move history puts
-// blocks back.
-void invalidateBlock(HWND window, const Piece &piece, int a, int b);

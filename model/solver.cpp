@@ -1,15 +1,22 @@
-// Breadth-first search over positions. A position is packed into one to five
-// 64-bit words: each block's cell relative to the area the blocks can ever
-// occupy (the board and wherever blocks already lie; a chain only ever moves
-// into free cells of the board or cells its own blocks leave). Cells are
-// looked up the way pieceAt does, lowest index first, through a grid of the
-// board and its rim, and by scanning the blocks further out. Where no blocks
+// Breadth-first search over positions, each packed into a key (solver_key)
+// and kept in the set of positions found (solver_visited). Cells are looked
+// up the way pieceAt does, lowest index first, through a grid of the board
+// and its rim, and by scanning the blocks further out. Where no blocks
 // overlap, blocks of one size are interchangeable, and a position and its
 // mirror image (upside down) are taken as one.
 #include "model/solver.h"
 
 #include <algorithm>
 #include <cstdint>
+
+#include "model/solver_key.h"
+#include "model/solver_visited.h"
+
+using solver::Area;
+using solver::Cells;
+using solver::KeyLayout;
+using solver::maxWords;
+using solver::Visited;
 
 namespace {
 
@@ -23,7 +30,6 @@ const long long maxProbes = 50000000;
 int positionBound = maxPositions;
 long long probeBound = maxProbes;
 const int coordinateLimit = 8192;
-const int maxWords = 5;
 
 // What a cell holds besides a block's slot.
 const int wallOwner = -1;
@@ -33,16 +39,12 @@ const int freeOwner = -2;
 const int gridLeft = -1, gridTop = -1;
 const int gridColumns = boardColumns + 2, gridRows = boardRows + 2;
 
-struct Cells {
-    short x[pieceCount];
-    short y[pieceCount];
-};
-
 class Search {
 public:
     explicit Search(const Piece *position);
 
     bool usable() const { return usable_; }
+    const KeyLayout &key() const { return key_; }
 
     // Lays the blocks' cells out for the lookups of canSlide and chainOf.
     void place(const Cells &cells);
@@ -60,28 +62,23 @@ public:
     }
     bool overBudget() const { return probes_ > probeBound; }
 
-    void encode(const Cells &cells, uint64_t *key) const;
     // The key of the placed cells after the chain moved one cell.
-    void encodeMove(unsigned chain, int direction, uint64_t *key) const;
-    // The key of the cells as they are, not of whichever of them and their
-    // mirror image comes first.
-    void encodeUnmirrored(const Cells &cells, uint64_t *key) const;
-    // How many real positions the key of the cells stands for: two where a
-    // position and its different mirror image share it.
-    int positionsOf(const Cells &cells) const;
-    // The row of a block of the slot's size in the mirror image.
-    int mirrorRow(int slot, int row) const { return minY_ + rows_ - height_[slot] - (row - minY_); }
-    void decode(const uint64_t *key, Cells *cells) const;
+    void encodeMove(unsigned chain, int direction, uint64_t *key) const {
+        key_.encodeMove(fields_, chain, direction, key);
+    }
     void toPieces(const Cells &cells, Piece *pieces) const;
     Cells fromPieces(const Piece *pieces) const;
 
-    int words() const { return words_; }
     int slots() const { return slots_; }
     int indexOf(int slot) const { return index_[slot]; }
     bool merged() const { return merged_; }
     int groupOf(int slot) const { return group_[slot]; }
 
 private:
+    Area collectSlots();
+    void fillEmptyGrid();
+    void mergeSizes();
+
     int owner(int col, int row) {
         ++probes_;
         const int gc = col - gridLeft, gr = row - gridTop;
@@ -98,24 +95,8 @@ private:
     int index_[pieceCount];
     short width_[pieceCount], height_[pieceCount];
     int group_[pieceCount];  // the first slot of the same size (when merged)
-    int groups_ = 0;         // groups of more than one slot, when merged
-    int members_[pieceCount][pieceCount];
-    int memberCount_[pieceCount];
-    int groupFirst_[pieceCount];  // members are the slots from here on
-    uint32_t mirrorBase_[pieceCount];  // a field's mirror: (field & lowMask) + base - (field & ~lowMask)
-    uint64_t rowWeight_[pieceCount];   // one weight per size, for pack's choice of image
-    uint64_t mirrorSum_ = 0;           // the weighted rows of a position and its mirror image together
-    unsigned groupMask_[pieceCount];  // the slots of each group
-    uint32_t step_[pieceCount][4];    // what a move adds to a slot's field
-
-    void pack(uint32_t *field, unsigned groups, uint64_t *key) const;
-    void packRaw(uint32_t *field, unsigned groups, uint64_t *key) const;
-    bool mirrored_ = false;  // a position and its mirror image share a key
-    int rows_ = boardRows;   // of the area the blocks can occupy
+    KeyLayout key_;
     uint32_t fields_[pieceCount];  // of the placed cells
-    int minX_ = 0, minY_ = 0;
-    int bitsX_[pieceCount], bitsY_[pieceCount], word_[pieceCount], shift_[pieceCount];
-    int words_ = 1;
 
     const Cells *cells_ = nullptr;
     signed char grid_[gridColumns * gridRows];
@@ -125,19 +106,28 @@ private:
     long long probes_ = 0;
 };
 
-int bitsFor(int count) {
-    int bits = 0;
-    while ((1 << bits) < count) ++bits;
-    return bits;
-}
-
 bool overlap(const Piece &a, const Piece &b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 Search::Search(const Piece *position) {
     std::copy(position, position + pieceCount, start_);
-    int left = 0, top = 0, right = boardColumns, bottom = boardRows;
+    const Area area = collectSlots();
+    fillEmptyGrid();
+    mergeSizes();
+    // The board upside down has its exit in the same rows and the same moves:
+    // where no block lies above or below the board and none overlap, a
+    // position and its mirror image are one as far as the search goes.
+    const bool mirrored = merged_ && area.top == 0 && area.bottom == boardRows;
+    key_ = KeyLayout(slots_, width_, height_, group_, area, mirrored);
+    if (key_.words() > maxWords) usable_ = false;
+}
+
+// The blocks that cover a cell become the slots the search moves; the area
+// they can occupy is the board and wherever they already lie (a chain only
+// ever moves into free cells of the board or cells its own blocks leave).
+Area Search::collectSlots() {
+    Area area{0, 0, boardColumns, boardRows};
     for (int i = 0; i < pieceCount; ++i) {
         const Piece &p = start_[i];
         if (p.width <= 0 || p.height <= 0) continue;
@@ -148,29 +138,32 @@ Search::Search(const Piece *position) {
         width_[slots_] = p.width;
         height_[slots_] = p.height;
         ++slots_;
-        left = std::min<int>(left, p.x);
-        top = std::min<int>(top, p.y);
-        right = std::max<int>(right, p.x + p.width);
-        bottom = std::max<int>(bottom, p.y + p.height);
+        area.left = std::min<int>(area.left, p.x);
+        area.top = std::min<int>(area.top, p.y);
+        area.right = std::max<int>(area.right, p.x + p.width);
+        area.bottom = std::max<int>(area.bottom, p.y + p.height);
     }
-    minX_ = left;
-    minY_ = top;
-    rows_ = bottom - top;
+    return area;
+}
+
+void Search::fillEmptyGrid() {
     for (int row = 0; row < gridRows; ++row) {
         for (int col = 0; col < gridColumns; ++col) {
             const bool inside = col >= 1 && col <= boardColumns && row >= 1 && row <= boardRows;
             emptyGrid_[row * gridColumns + col] = inside ? freeOwner : wallOwner;
         }
     }
+}
 
-    // Where no two blocks overlap they never will, and pieceAt's order of
-    // blocks makes no difference: blocks of one size are interchangeable.
+// Where no two blocks overlap they never will, and pieceAt's order of
+// blocks makes no difference: blocks of one size are interchangeable, and
+// the slots are ordered with blocks of one size side by side.
+void Search::mergeSizes() {
     merged_ = true;
     for (int a = 0; a < slots_; ++a)
         for (int b = a + 1; b < slots_; ++b)
             if (overlap(start_[index_[a]], start_[index_[b]])) merged_ = false;
     if (merged_) {
-        // The order of slots is free then: blocks of one size side by side.
         int order[pieceCount], count = 0;
         bool taken[pieceCount] = {};
         for (int s = 0; s < slots_; ++s) {
@@ -195,137 +188,6 @@ Search::Search(const Piece *position) {
                 break;
             }
     }
-
-    for (int s = 0; s < slots_; ++s) {
-        if (group_[s] != s) continue;
-        int count = 0;
-        for (int t = s; t < slots_; ++t)
-            if (group_[t] == s) members_[groups_][count++] = t;
-        memberCount_[groups_] = count;
-        groupFirst_[groups_] = s;
-        groupMask_[groups_] = 0;
-        for (int i = 0; i < count; ++i) groupMask_[groups_] |= 1u << members_[groups_][i];
-        if (count > 1) ++groups_;
-    }
-
-    int word = 0, shift = 0;
-    for (int s = 0; s < slots_; ++s) {
-        bitsX_[s] = bitsFor(right - left - width_[s] + 1);
-        bitsY_[s] = bitsFor(bottom - top - height_[s] + 1);
-        const int bits = bitsX_[s] + bitsY_[s];
-        if (shift + bits > 64) {
-            ++word;
-            shift = 0;
-        }
-        word_[s] = word;
-        shift_[s] = shift;
-        shift += bits;
-    }
-    words_ = word + 1;
-    // The board upside down has its exit in the same rows and the same moves:
-    // where no block lies above or below the board and none overlap, a
-    // position and its mirror image are one as far as the search goes.
-    mirrored_ = merged_ && top == 0 && bottom == boardRows;
-    for (int s = 0; s < slots_; ++s) {
-        mirrorBase_[s] = uint32_t(rows_ - height_[s]) << bitsX_[s];
-        rowWeight_[s] = 1 + 37 * uint64_t(group_[s]);
-        mirrorSum_ += rowWeight_[s] * uint64_t(rows_ - height_[s]);
-        step_[s][0] = uint32_t(-1);
-        step_[s][1] = 1;
-        step_[s][2] = uint32_t(-(1 << bitsX_[s]));
-        step_[s][3] = 1u << bitsX_[s];
-    }
-    if (words_ > maxWords) usable_ = false;
-}
-
-// Sorts the fields of the groups in the mask (bit g: group g) and packs them,
-// into the smaller key of the cells and of their mirror image where those
-// are one.
-void Search::pack(uint32_t *field, unsigned groups, uint64_t *key) const {
-    if (!mirrored_) {
-        packRaw(field, groups, key);
-        return;
-    }
-    // A weighted sum of rows, the same for blocks of one size, tells most
-    // positions from their mirror images without packing both: the mirror's
-    // sum is mirrorSum_ minus this one.
-    uint64_t sum = 0;
-    for (int s = 0; s < slots_; ++s) sum += rowWeight_[s] * (field[s] >> bitsX_[s]);
-    uint32_t mirror[pieceCount];
-    if (2 * sum <= mirrorSum_) packRaw(field, groups, key);
-    if (2 * sum < mirrorSum_) return;
-    for (int s = 0; s < slots_; ++s) {
-        const uint32_t low = field[s] & ((1u << bitsX_[s]) - 1);
-        mirror[s] = low + mirrorBase_[s] - (field[s] - low);
-    }
-    if (2 * sum > mirrorSum_) {
-        packRaw(mirror, ~0u, key);
-        return;
-    }
-    uint64_t other[maxWords];
-    packRaw(mirror, ~0u, other);
-    if (std::lexicographical_compare(other, other + words_, key, key + words_)) std::copy(other, other + words_, key);
-}
-
-void Search::encodeUnmirrored(const Cells &cells, uint64_t *key) const {
-    uint32_t field[pieceCount];
-    for (int s = 0; s < slots_; ++s)
-        field[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
-    packRaw(field, ~0u, key);
-}
-
-int Search::positionsOf(const Cells &cells) const {
-    if (!mirrored_) return 1;
-    Cells mirror = cells;
-    for (int s = 0; s < slots_; ++s) mirror.y[s] = short(mirrorRow(s, cells.y[s]));
-    uint64_t a[maxWords], b[maxWords];
-    encodeUnmirrored(cells, a);
-    encodeUnmirrored(mirror, b);
-    return std::equal(a, a + words_, b) ? 1 : 2;
-}
-
-void Search::packRaw(uint32_t *field, unsigned groups, uint64_t *key) const {
-    // Blocks of one size keep their places in ascending order of fields.
-    for (int g = 0; g < groups_; ++g) {
-        if (!(groups >> g & 1)) continue;
-        uint32_t *member = field + groupFirst_[g];
-        for (int i = 1; i < memberCount_[g]; ++i) {
-            const uint32_t f = member[i];
-            int j = i;
-            for (; j > 0 && member[j - 1] > f; --j) member[j] = member[j - 1];
-            member[j] = f;
-        }
-    }
-    std::fill(key, key + words_, 0);
-    for (int s = 0; s < slots_; ++s) key[word_[s]] |= uint64_t(field[s]) << shift_[s];
-}
-
-void Search::encode(const Cells &cells, uint64_t *key) const {
-    uint32_t field[pieceCount];
-    for (int s = 0; s < slots_; ++s)
-        field[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
-    pack(field, ~0u, key);
-}
-
-void Search::encodeMove(unsigned chain, int direction, uint64_t *key) const {
-    uint32_t field[pieceCount];
-    std::copy(fields_, fields_ + slots_, field);
-    for (unsigned c = chain; c; c &= c - 1) {
-        const int s = __builtin_ctz(c);
-        field[s] += step_[s][direction];
-    }
-    unsigned groups = 0;
-    for (int g = 0; g < groups_; ++g)
-        if (groupMask_[g] & chain) groups |= 1u << g;
-    pack(field, groups, key);
-}
-
-void Search::decode(const uint64_t *key, Cells *cells) const {
-    for (int s = 0; s < slots_; ++s) {
-        const uint64_t field = key[word_[s]] >> shift_[s];
-        cells->x[s] = short(minX_ + int(field & ((1u << bitsX_[s]) - 1)));
-        cells->y[s] = short(minY_ + int((field >> bitsX_[s]) & ((1u << bitsY_[s]) - 1)));
-    }
 }
 
 void Search::toPieces(const Cells &cells, Piece *pieces) const {
@@ -347,8 +209,7 @@ Cells Search::fromPieces(const Piece *pieces) const {
 
 void Search::place(const Cells &cells) {
     cells_ = &cells;
-    for (int s = 0; s < slots_; ++s)
-        fields_[s] = uint32_t(cells.x[s] - minX_) | (uint32_t(cells.y[s] - minY_) << bitsX_[s]);
+    for (int s = 0; s < slots_; ++s) fields_[s] = key_.field(cells, s);
     std::copy(emptyGrid_, emptyGrid_ + sizeof grid_, grid_);
     // The lowest slot paints last, so it covers what it shares, as in pieceAt.
     for (int s = slots_ - 1; s >= 0; --s) {
@@ -476,79 +337,6 @@ Cells moved(const Cells &cells, unsigned chain, int direction) {
     return next;
 }
 
-// The positions found so far, in the order found: the queue of the search.
-class Visited {
-public:
-    explicit Visited(int words) : words_(words), table_(1 << 16, Entry{-1, 0}) {
-        keys_.reserve(size_t(words) << 15);
-        parent_.reserve(1 << 15);
-        via_.reserve(1 << 15);
-    }
-
-    int size() const { return int(parent_.size()); }
-    const uint64_t *key(int index) const { return &keys_[size_t(index) * words_]; }
-    int parent(int index) const { return parent_[index]; }
-    unsigned char via(int index) const { return via_[index]; }
-
-    // The index of the key, added with its parent and move unless known;
-    // *added tells which.
-    int add(const uint64_t *key, int parent, unsigned char via, bool *added) {
-        if (size_t(size()) * 2 >= table_.size()) grow();
-        const uint64_t h = hash(key);
-        const size_t i = slotOf(key, h);
-        *added = table_[i].index < 0;
-        if (!*added) return table_[i].index;
-        table_[i] = {size(), uint32_t(h >> 32)};
-        keys_.insert(keys_.end(), key, key + words_);
-        parent_.push_back(parent);
-        via_.push_back(via);
-        return size() - 1;
-    }
-
-private:
-    uint64_t hash(const uint64_t *key) const {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (int w = 0; w < words_; ++w) {
-            h ^= key[w];
-            h *= 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 31;
-        }
-        return h;
-    }
-    bool sameKey(const uint64_t *a, const uint64_t *b) const {
-        for (int w = 0; w < words_; ++w)
-            if (a[w] != b[w]) return false;
-        return true;
-    }
-    // The entry holding the key, or the free one where it belongs; the tag
-    // (the hash's high half) spares most comparisons of keys.
-    size_t slotOf(const uint64_t *key, uint64_t h) const {
-        const size_t mask = table_.size() - 1;
-        const uint32_t tag = uint32_t(h >> 32);
-        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-            const Entry &e = table_[i];
-            if (e.index < 0 || (e.tag == tag && sameKey(key, this->key(e.index)))) return i;
-        }
-    }
-    void grow() {
-        std::vector<Entry> old;
-        old.swap(table_);
-        table_.assign(old.size() * 2, Entry{-1, 0});
-        for (const Entry &e : old)
-            if (e.index >= 0) table_[slotOf(key(e.index), hash(key(e.index)))] = e;
-    }
-
-    struct Entry {
-        int32_t index;  // -1: free
-        uint32_t tag;
-    };
-    int words_;
-    std::vector<Entry> table_;
-    std::vector<uint64_t> keys_;
-    std::vector<int32_t> parent_;
-    std::vector<unsigned char> via_;
-};
-
 // Calls found(slot, direction, chain) for every move from the cells;
 // found must not place other cells.
 template <typename Found>
@@ -570,21 +358,22 @@ std::vector<SolverMove> pathTo(Search &search, const Visited &visited, int index
     for (int i = index; visited.parent(i) >= 0; i = visited.parent(i)) steps.push_back(i);
     std::reverse(steps.begin(), steps.end());
 
+    const KeyLayout &layout = search.key();
     std::vector<SolverMove> moves;
     Cells real = search.fromPieces(start);
     for (int step : steps) {
         Cells before;
-        search.decode(visited.key(visited.parent(step)), &before);
+        layout.decode(visited.key(visited.parent(step)), &before);
         const int slot = visited.via(step) >> 2;
         int direction = visited.via(step) & 3;
         int mover = slot;
         if (search.merged()) {
             // The real position may be the mirror image of the one searched.
             uint64_t a[maxWords], b[maxWords];
-            search.encodeUnmirrored(real, a);
-            search.encodeUnmirrored(before, b);
-            const bool flipped = !std::equal(a, a + search.words(), b);
-            const int row = flipped ? search.mirrorRow(slot, before.y[slot]) : before.y[slot];
+            layout.encodeUnmirrored(real, a);
+            layout.encodeUnmirrored(before, b);
+            const bool flipped = !std::equal(a, a + layout.words(), b);
+            const int row = flipped ? layout.mirrorRow(slot, before.y[slot]) : before.y[slot];
             if (flipped && direction >= 2) direction ^= 1;
             for (int s = 0; s < search.slots(); ++s)
                 if (search.groupOf(s) == search.groupOf(slot) && real.x[s] == before.x[slot] && real.y[s] == row)
@@ -610,11 +399,11 @@ SolverResult solvePosition(const Piece *position) {
         return result;
     }
 
-    const int words = search.words();
+    const int words = search.key().words();
     Visited visited(words);
     uint64_t key[maxWords];
     Cells start = search.fromPieces(position);
-    search.encode(start, key);
+    search.key().encode(start, key);
     bool added;
     visited.add(key, -1, 0, &added);
     if (search.solved(start)) {
@@ -631,7 +420,7 @@ SolverResult solvePosition(const Piece *position) {
             break;
         }
         Cells cells;
-        search.decode(visited.key(head), &cells);
+        search.key().decode(visited.key(head), &cells);
         expand(search, cells, [&](int slot, int direction, unsigned chain) {
             if (goal >= 0) return;
             search.encodeMove(chain, direction, key);
@@ -656,10 +445,10 @@ SolverReach explorePositions(const Piece *position) {
     Search search(position);
     if (!search.usable()) return reach;
 
-    Visited visited(search.words());
+    Visited visited(search.key().words());
     uint64_t key[maxWords];
     bool added;
-    search.encode(search.fromPieces(position), key);
+    search.key().encode(search.fromPieces(position), key);
     visited.add(key, -1, 0, &added);
 
     // Moves push, so not every move is undone by one move back: distances to
@@ -673,8 +462,8 @@ SolverReach explorePositions(const Piece *position) {
             break;
         }
         Cells cells;
-        search.decode(visited.key(head), &cells);
-        reach.positions += search.positionsOf(cells);
+        search.key().decode(visited.key(head), &cells);
+        reach.positions += search.key().positionsOf(cells);
         if (search.solved(cells)) queue.push_back(head);
         expand(search, cells, [&](int slot, int direction, unsigned chain) {
             search.encodeMove(chain, direction, key);
@@ -701,7 +490,7 @@ SolverReach explorePositions(const Piece *position) {
     if (farthest >= 0) {
         reach.hardestLength = distance[farthest];
         Cells cells;
-        search.decode(visited.key(farthest), &cells);
+        search.key().decode(visited.key(farthest), &cells);
         search.toPieces(cells, reach.hardest);
     }
     return reach;
@@ -738,3 +527,5 @@ void setSolverBounds(int positions, long long probes) {
     positionBound = positions > 0 ? std::min(positions, maxPositions) : maxPositions;
     probeBound = probes > 0 ? std::min(probes, maxProbes) : maxProbes;
 }
+
+SolverBounds solverBounds() { return SolverBounds{positionBound, probeBound}; }

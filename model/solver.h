@@ -40,8 +40,19 @@ SolverReach explorePositions(const Piece *position);
 
 // Lowers the bounds both searches stop at, for tests that cannot wait for
 // the full ones; 0 (or anything not lower) keeps that bound as it is by
-// default. The game never calls it.
+// default. The game never calls it; resetProgram puts both back.
 void setSolverBounds(int positions, long long probes);
+
+// The bounds in force. A search that reached them tells nothing about a
+// search under other bounds, so a result kept for later is kept with them.
+struct SolverBounds {
+    int positions;
+    long long probes;
+    bool operator==(const SolverBounds &other) const {
+        return positions == other.positions && probes == other.probes;
+    }
+};
+SolverBounds solverBounds();
 
 // The moves the search takes from the position, in the order of the blocks
 // and each left, right, up, down,

@@ -2,6 +2,8 @@
 
 #include "model/board.h"
 
+BoardGeometry boardGeometry;
+
 LRESULT onSize(LPARAM lParam) {
     const short w = (short)LOWORD(lParam);
     const short h = (short)HIWORD(lParam);
@@ -18,4 +20,33 @@ LRESULT onSize(LPARAM lParam) {
     boardGeometry.gapX = (short)(cell / 40);
     boardGeometry.gapY = (short)(cell / 40);
     return 0;
+}
+
+void resetGeometry() { boardGeometry = BoardGeometry{}; }
+
+RECT cellsRect(const Piece &piece, int a, int b) {
+    const BoardGeometry &g = boardGeometry;
+    RECT r;
+    r.left = g.originX + piece.x * g.cellWidth + a;
+    r.top = g.originY + piece.y * g.cellHeight + b;
+    r.right = g.originX + (piece.x + piece.width) * g.cellWidth + a;
+    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight + b;
+    return r;
+}
+
+RECT blockRect(const Piece &piece) {
+    const BoardGeometry &g = boardGeometry;
+    const int a = piece.moving ? dragState.offsetX : 0;
+    const int b = piece.moving ? dragState.offsetY : 0;
+    RECT r;
+    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + a + 1);
+    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + b + 1);
+    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + a);
+    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + b);
+    return r;
+}
+
+void invalidateBlock(HWND window, const Piece &piece, int a, int b) {
+    const RECT r = cellsRect(piece, a, b);
+    InvalidateRect(window, &r, TRUE);
 }

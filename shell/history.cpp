@@ -8,6 +8,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "model/solver.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 
 // The places of the ten blocks; their sizes stay until a new history starts.
@@ -22,9 +23,10 @@ static const size_t historyLimit = 10000;
 static std::deque<Places> history;  // history[0] is where it started
 static size_t current;              // the entry the board shows
 static std::vector<MoveCode> shortest;  // what H and L play, ended by an end code
-// The position the search last found no solution from, so that asking
-// again does not search again.
+// The position the search last found no solution from and the bounds it
+// searched under, so that asking again there does not search again.
 static Piece unsolvable[pieceCount];
+static SolverBounds unsolvableBounds;
 
 static Places boardPlaces() {
     Places p;
@@ -44,6 +46,14 @@ static bool samePlaces(const Places &a, const Places &b) {
 void resetHistory() {
     history.assign(1, boardPlaces());
     current = 0;
+}
+
+void forgetHistory() {
+    history.clear();
+    current = 0;
+    shortest.clear();
+    std::fill(unsolvable, unsolvable + pieceCount, Piece{});
+    unsolvableBounds = SolverBounds{};
 }
 
 void recordMove() {
@@ -73,10 +83,7 @@ static void showEntry(HWND window, size_t entry) {
     UpdateWindow(window);
 }
 
-// A chain still drawn away from its cells (a drag in progress, a playback
-// stopped in the middle of a move) settles, the drag ends, and whatever it
-// changed becomes a move of its own.
-static void settle(HWND window) {
+void settleChain(HWND window) {
     if (dragState.heldPiece && (dragState.offsetX || dragState.offsetY)) {
         dragState.heldPiece->dragBy(window, 0, 0);
         UpdateWindow(window);
@@ -95,9 +102,10 @@ static void redo(HWND window) {
     if (current + 1 < history.size()) showEntry(window, current + 1);
 }
 
-// Plays the first move of a shortest solution from here, or all of them;
-// beeps when there is none (or the search gave up).
+// Whether the search has already found no solution from the position on the
+// board, under the bounds in force now: bounds that differ may tell.
 static bool sameAsUnsolvable() {
+    if (!(unsolvableBounds == solverBounds())) return false;
     for (int i = 0; i < pieceCount; ++i) {
         const Piece &a = Board[i], &b = unsolvable[i];
         if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height) return false;
@@ -105,6 +113,8 @@ static bool sameAsUnsolvable() {
     return true;
 }
 
+// Plays the first move of a shortest solution from here, or all of them;
+// beeps when there is none (or the search gave up).
 static void playShortest(HWND window, bool whole) {
     if (sameAsUnsolvable()) {
         MessageBeep(MB_OK);
@@ -113,6 +123,7 @@ static void playShortest(HWND window, bool whole) {
     const SolverResult result = solvePosition(Board);
     if (!result.found) {
         std::copy(Board, Board + pieceCount, unsolvable);
+        unsolvableBounds = solverBounds();
         MessageBeep(MB_OK);
         return;
     }
@@ -143,7 +154,7 @@ void historyKey(HWND window, WPARAM key) {
     // After a win the board takes nothing until a new start.
     if (action == None || solved) return;
 
-    settle(window);
+    settleChain(window);
     switch (action) {
     case Undo:
         undo(window);

@@ -6,10 +6,19 @@
 
 // The position now on the board starts a new history (Start, Load, Solution).
 void resetHistory();
+// No history, nothing to play and no search remembered, as at start-up.
+void forgetHistory();
 
 // Records what changed since the last record as one move; nothing when
 // nothing changed. Called when a drag ends and when a playback move ends.
 void recordMove();
+
+// Lets go of the held block: a chain still drawn away from its cells (a
+// drag in progress, a playback stopped in the middle of a move) settles in
+// the cells it has reached, and whatever it changed becomes a move of its
+// own. A release, a press, a history key and a new position all end a move
+// this way.
+void settleChain(HWND window);
 
 // The keys of the history and the solver, for a key that did not stop a
 // playback: Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays

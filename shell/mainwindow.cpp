@@ -3,7 +3,9 @@
 
 #include "demo/player.h"
 #include "model/board.h"
+#include "model/solver.h"
 #include "resource.h"
+#include "shell/geometry.h"
 #include "shell/history.h"
 #include "shell/paint.h"
 #include "shell/pointer.h"
@@ -16,6 +18,16 @@ int solved;
 static const char className[] = "Ruvo";
 static const char caption[] = "Ruvo";
 static const char helpFile[] = "Ruvo.hlp";
+
+void resetProgram() {
+    resetBoard();
+    resetGeometry();
+    resetPlayer();
+    forgetHistory();
+    setSolverBounds(0, 0);
+    modified = 1;
+    solved = 0;
+}
 
 static void registerMainClass(HINSTANCE module) {
     WNDCLASSA wc;
@@ -87,9 +99,7 @@ int askSave(HWND window) {
 
 void stopMotion(HWND window) {
     stopDemo(window);
-    dragState.heldPiece = NULL;
-    dragState.offsetX = 0;
-    dragState.offsetY = 0;
+    settleChain(window);
 }
 
 int installSetup(HWND window, const Piece *setup) {
@@ -171,13 +181,28 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
         WinHelpA(window, helpFile, HELP_CONTENTS, 0);
         break;
     case IDM_SOLUTION1:
-        solutionCommand(window, 1);
+        if (installSetup(window, setup1)) playSolution(window, 1);
         break;
     case IDM_SOLUTION2:
-        solutionCommand(window, 2);
+        if (installSetup(window, setup2)) playSolution(window, 2);
         break;
     }
     return 0;
+}
+
+// The playback started here (a Solution command) or by the history's keys;
+// either way each move it ends is a move of the history.
+static LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (playTick(window, boardGeometry.cellWidth, boardGeometry.cellHeight)) recordMove();
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A key during a playback only stops it.
+    const int playing = demoState.running;
+    stopDemo(window);
+    if (!playing) historyKey(window, wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,11 @@ extern HINSTANCE instance;  // the module, for every resource load
 extern int modified;        // 1 when a block moved since the last start, load or save
 extern int solved;          // 1 once the key piece reached the exit; the board is locked
 
+// Puts every piece of the program's state back as a fresh process has it,
+// the solver's bounds included: for tests, benchmarks and the fuzzer, which
+// open the main window more than once in one process. The game never calls it.
+void resetProgram();
+
 // Registers the class "Ruvo" (unless a previous instance did), creates the
 // main window and shows it.
 HWND createMainWindow(HINSTANCE module, HINSTANCE previousInstance, int showCommand);

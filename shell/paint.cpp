@@ -2,6 +2,7 @@
 
 #include "model/board.h"
 #include "resource.h"
+#include "shell/geometry.h"
 
 static HBITMAP keyPicture;
 static int keyPictureWidth;
@@ -34,18 +35,6 @@ int drawKeyPicture(HDC dc, int left, int top) {
     SelectObject(memory, previous);
     DeleteDC(memory);
     return 1;
-}
-
-RECT blockRect(const Piece &piece) {
-    const BoardGeometry &g = boardGeometry;
-    const int a = piece.moving ? dragState.offsetX : 0;
-    const int b = piece.moving ? dragState.offsetY : 0;
-    RECT r;
-    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + a + 1);
-    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + b + 1);
-    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + a);
-    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + b);
-    return r;
 }
 
 // A thick frame around the board, open on the left beside rows 1 and 2: the exit.

@@ -3,14 +3,8 @@
 
 #include <windows.h>
 
-#include "model/piece.h"
-#include "shell/geometry.h"
-
 // WM_PAINT: draws what intersects the update rectangle.
 LRESULT onPaint(HWND window);
-
-// The rectangle a block is drawn in, shifted by the drag offset while it moves.
-RECT blockRect(const Piece &piece);
 
 void loadKeyPicture(HINSTANCE module);
 void releaseKeyPicture();

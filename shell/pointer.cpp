@@ -3,6 +3,7 @@
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
+#include "shell/geometry.h"
 #include "shell/history.h"
 #include "shell/mainwindow.h"
 
@@ -19,16 +20,9 @@ static int clamp(int value, int low, int high) { return value < low ? low : valu
 LRESULT onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (solved) return 0;
     stopDemo(window);
-
-    // A chain still drawn away from its cells (a playback stopped in the
-    // middle of a move) settles before anything else is picked.
-    if (dragState.heldPiece && (dragState.offsetX || dragState.offsetY)) {
-        dragState.heldPiece->dragBy(window, 0, 0);
-        UpdateWindow(window);
-    }
-    dragState.offsetX = 0;
-    dragState.offsetY = 0;
-    recordMove();  // what that chain changed is a move of its own
+    // A playback stopped in the middle of a move settles before anything
+    // else is picked.
+    settleChain(window);
 
     const BoardGeometry &g = boardGeometry;
     const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
@@ -81,10 +75,7 @@ LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!dragState.heldPiece) return 0;
 
     // The chain has already jumped wherever its offset passed half a cell.
-    if (dragState.offsetX || dragState.offsetY) dragState.heldPiece->dragBy(window, 0, 0);
-    dragState.heldPiece = NULL;
-    UpdateWindow(window);
-    recordMove();
+    settleChain(window);
     checkSolved(window);
     return DefWindowProcA(window, message, wParam, lParam);
 }

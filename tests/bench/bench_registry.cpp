@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "../support/fresh_start.h"
 #include "model/board.h"
 #include "store/position.h"
 #include "shell/mainwindow.h"

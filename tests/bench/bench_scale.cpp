@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <string>
 
-#include "../support/fresh_start.h"
 #include "bench_support.h"
 #include "model/board.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
 

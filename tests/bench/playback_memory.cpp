@@ -12,7 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "resource.h"
 #include "shell/mainwindow.h"

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "model/solver.h"
@@ -257,14 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // from positions near the exit, the bound is reached from the others),
     // inputs whose length is a multiple of 8 an eighth (32,768, more than any
     // position reached by play needs) and those whose length is a multiple of
-    // 64 the whole.
+    // 64 the whole. The window's fresh start puts the whole back first, so
+    // what an input does never depends on the input before it.
     const bool whole = size % 64 == 0;
-    if (whole)
-        setSolverBounds(0, 0);
-    else if (size % 8 == 0)
-        setSolverBounds(1 << 15, 50000000 / 8);
-    else
-        setSolverBounds(1 << 12, 50000000 / 64);
     budget = whole ? paintBudget : paintBudget / 4;
     char text[positionBytes + 1] = {};
     for (int i = 0; i < positionBytes; ++i) text[i] = char(in.byte());
@@ -278,6 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, text, 0);
 
     HWND window = startWindow();
+    if (size % 8 != 0)
+        setSolverBounds(1 << 12, 50000000 / 64);
+    else if (!whole)
+        setSolverBounds(1 << 15, 50000000 / 8);
     while (!in.done() && sendEvent(window, in)) {
     }
     winapi::testing::clearScript();

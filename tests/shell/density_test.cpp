@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game.h"
+#include "shell/geometry.h"
 #include "shell/paint.h"
 
 namespace {

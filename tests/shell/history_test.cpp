@@ -257,4 +257,35 @@ TEST_F(History, NoSolutionBeepsAndMovesNothing) {
     }
 }
 
+// A search cut short by its bounds says nothing about other bounds: once
+// they are lifted, H searches again and plays, whether they changed within
+// one game or between two games of one process (the fuzzer's inputs).
+TEST_F(History, AGiveUpHoldsOnlyForTheBoundsItWasFoundUnder) {
+    const int beeps = winapi::testing::beeps();
+    setSolverBounds(16, 0);
+    key(Qt::Key_H);
+    EXPECT_EQ(winapi::testing::beeps(), beeps + 1);
+    EXPECT_EQ(demoState.running, 0);
+
+    setSolverBounds(0, 0);
+    key(Qt::Key_H);
+    EXPECT_EQ(winapi::testing::beeps(), beeps + 1);
+    EXPECT_EQ(demoState.running, 1);
+}
+
+TEST_F(History, AFreshStartForgetsTheBoundsAndTheGiveUp) {
+    setSolverBounds(16, 0);
+    key(Qt::Key_H);
+    ASSERT_EQ(demoState.running, 0);
+
+    DestroyWindow(window);  // a fresh start of the program
+    resetProgram();
+    open();
+    ASSERT_TRUE(boardEquals(setup1));
+    const int beeps = winapi::testing::beeps();
+    key(Qt::Key_H);
+    EXPECT_EQ(winapi::testing::beeps(), beeps);
+    EXPECT_EQ(demoState.running, 1);
+}
+
 }  // namespace

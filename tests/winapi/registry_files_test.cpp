@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/game.h"
+#include "game.h"
 #include "scratch.h"
 
 // The password database as the registry sees it: the real one, with the

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/fresh_start.h"
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
 #include "scratch.h"
+#include "shell/geometry.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
 

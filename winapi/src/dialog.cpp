@@ -1,6 +1,6 @@
-// Modal boxes: MessageBoxA as a real QMessageBox, DialogBoxParamA as a QDialog
-// built from a dialog template, and the test hooks that answer both from a script.
-#include <QAbstractButton>
+// DialogBoxParamA: a modal QDialog built from a dialog template, its
+// controls placed in dialog units of the template's font, the dialog
+// manager's keys turned into commands for the dialog procedure.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -8,170 +8,20 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <set>
-#include <sstream>
-#include <utility>
 
 #include "caption.h"
 #include "internal.h"
-#include "testing.h"
 
 namespace winapi {
 
 namespace {
-
-// ---- Scripts (tests only) -----------------------------------------------------
-
-struct Script {
-    std::deque<int> answers;
-    std::vector<testing::ShownBox> shown;
-    std::deque<std::function<void(HWND)>> dialogActions;
-    std::function<void(const std::string &)> unexpected;
-};
-
-Script &script() {
-    static Script instance;
-    return instance;
-}
-
-void reportUnexpected(const std::string &what) {
-    if (script().unexpected) script().unexpected(what);
-}
-
-// ---- Message boxes ------------------------------------------------------------------
-
-constexpr UINT kButtonsMask = 0x0000000F;
-constexpr UINT kIconMask = 0x000000F0;
-constexpr UINT kDefaultButtonMask = 0x00000F00;
-
-struct BoxButton {
-    int id;
-    QMessageBox::StandardButton standard;
-};
-
-std::vector<BoxButton> boxButtons(UINT type) {
-    switch (type & kButtonsMask) {
-    case MB_OKCANCEL:
-        return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
-    case MB_YESNOCANCEL:
-        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
-    case MB_YESNO:
-        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
-    default:
-        return {{IDOK, QMessageBox::Ok}};
-    }
-}
-
-// What Esc and the close button answer: Cancel where there is one, OK for a
-// lone OK button; a Yes/No box cannot be dismissed that way (0).
-int dismissAnswer(UINT type) {
-    std::vector<BoxButton> buttons = boxButtons(type);
-    for (const BoxButton &button : buttons)
-        if (button.id == IDCANCEL) return IDCANCEL;
-    return buttons.size() == 1 ? buttons.front().id : 0;
-}
-
-QString buttonText(int id) {
-    bool german = (userLanguage() & 0x3FF) == LANG_GERMAN;
-    switch (id) {
-    case IDYES:
-        return german ? QStringLiteral("&Ja") : QStringLiteral("&Yes");
-    case IDNO:
-        return german ? QStringLiteral("&Nein") : QStringLiteral("&No");
-    case IDCANCEL:
-        return german ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel");
-    default:
-        return QStringLiteral("OK");
-    }
-}
-
-QMessageBox::Icon boxIcon(UINT type) {
-    switch (type & kIconMask) {
-    case MB_ICONHAND:
-        return QMessageBox::Critical;
-    case MB_ICONQUESTION:
-        return QMessageBox::Question;
-    case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
-    case MB_ICONASTERISK:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
-    }
-}
-
-// A QMessageBox that, like a Yes/No box on Windows, ignores Esc and the close
-// button when it has nothing to dismiss with.
-class MessageBoxWindow : public QMessageBox {
-public:
-    MessageBoxWindow(QWidget *parent, bool dismissable) : QMessageBox(parent), dismissable_(dismissable) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override {
-        if (!dismissable_ && event->key() == Qt::Key_Escape) {
-            event->accept();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent *event) override {
-        if (!dismissable_) {
-            event->ignore();
-            return;
-        }
-        QMessageBox::closeEvent(event);
-    }
-
-private:
-    bool dismissable_;
-};
-
-int showMessageBox(HWND owner, const QString &text, const QString &caption, UINT type) {
-    ensureApplication();
-    int dismiss = dismissAnswer(type);
-    MessageBoxWindow box(topLevelWidget(owner), dismiss != 0);
-    box.setAttribute(Qt::WA_QuitOnClose, false);
-    box.setWindowTitle(caption);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setIcon(boxIcon(type));
-    if (dismiss == 0) box.setWindowFlags(box.windowFlags() & ~Qt::WindowCloseButtonHint);
-
-    std::vector<BoxButton> buttons = boxButtons(type);
-    std::vector<std::pair<QAbstractButton *, int>> answers;
-    for (const BoxButton &button : buttons) {
-        QPushButton *widget = box.addButton(button.standard);
-        widget->setText(buttonText(button.id));
-        answers.emplace_back(widget, button.id);
-        if (button.id == dismiss) box.setEscapeButton(widget);
-    }
-    size_t defaultIndex = (type & kDefaultButtonMask) >> 8;
-    if (defaultIndex >= answers.size()) defaultIndex = 0;
-    box.setDefaultButton(static_cast<QPushButton *>(answers[defaultIndex].first));
-    giveOwnCaption(&box);
-
-    box.exec();
-    for (const auto &[widget, id] : answers)
-        if (box.clickedButton() == widget) return id;
-    return dismiss ? dismiss : answers.back().second;
-}
-
-std::string describeBox(const std::string &text, const std::string &caption, UINT type) {
-    std::ostringstream out;
-    out << "MessageBoxA(\"" << text << "\", \"" << caption << "\", 0x" << std::hex << type << ")";
-    return out.str();
-}
-
-// ---- Dialogs --------------------------------------------------------------------------
 
 constexpr WORD kButtonClass = 0x0080;
 constexpr WORD kStaticClass = 0x0082;
@@ -181,37 +31,9 @@ constexpr DWORD kButtonTypeMask = 0x0000000F;
 constexpr WORD kButtonClicked = 0;  // BN_CLICKED
 constexpr int kIconSize = 32;
 
-class DialogWindow;
-
-struct ControlRecord {
-    WORD id = 0;
-    DWORD style = 0;
-    QWidget *widget = nullptr;
-    bool isPushButton = false;
-    HWND handle() { return reinterpret_cast<HWND>(this); }
-};
-
-// A running dialog; its address is the dialog's HWND, the addresses of its
-// controls' records are theirs.
-struct DialogRecord {
-    DLGPROC procedure = nullptr;
-    std::unique_ptr<DialogWindow> window;
-    std::vector<std::unique_ptr<ControlRecord>> controls;
-    bool ended = false;
-    INT_PTR result = 0;
-    HWND handle() { return reinterpret_cast<HWND>(this); }
-    void command(WORD id, HWND control);
-    WORD enterCommand() const;
-};
-
 std::set<DialogRecord *> &liveDialogs() {
     static std::set<DialogRecord *> dialogs;
     return dialogs;
-}
-
-DialogRecord *dialogRecord(HWND dialog) {
-    auto *record = reinterpret_cast<DialogRecord *>(dialog);
-    return liveDialogs().count(record) ? record : nullptr;
 }
 
 // The dialog manager's part: Enter, Esc and the close request become commands
@@ -223,8 +45,6 @@ class DialogWindow : public QDialog {
 public:
     DialogWindow(DialogRecord &record, QWidget *parent, Qt::WindowFlags flags, DWORD style)
         : QDialog(parent, flags), record_(record), style_(style) {}
-
-    void end() { QDialog::done(0); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override {
@@ -271,6 +91,8 @@ private:
     DWORD style_;
 };
 
+}  // namespace
+
 void DialogRecord::command(WORD id, HWND control) {
     procedure(handle(), WM_COMMAND, MAKEWPARAM(id, kButtonClicked), reinterpret_cast<LPARAM>(control));
 }
@@ -285,6 +107,8 @@ WORD DialogRecord::enterCommand() const {
         if (control->isPushButton && (control->style & kButtonTypeMask) == BS_DEFPUSHBUTTON) return control->id;
     return IDOK;
 }
+
+namespace {
 
 int mulDiv(int value, int numerator, int denominator) {
     return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
@@ -389,15 +213,15 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         if (dialog.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (dialog.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
-    record.window = std::make_unique<DialogWindow>(record, owner, flags, dialog.style);
-    DialogWindow &window = *record.window;
-    window.setAttribute(Qt::WA_QuitOnClose, false);
-    window.setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
+    auto *window = new DialogWindow(record, owner, flags, dialog.style);
+    record.window.reset(window);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
 
     // Dialog units: a quarter of the font's average character width across,
     // an eighth of its height down.
     QFont font = dialogFont(dialog);
-    window.setFont(font);
+    window->setFont(font);
     QFontMetrics metrics(font);
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;  // the average width, rounded
@@ -408,17 +232,17 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
     QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
     QScreen *screen = QGuiApplication::primaryScreen();
     const qreal scale = owner ? windowScale(ownerWindow) : screen ? screen->devicePixelRatio() : 1;
-    window.setFixedSize(frame.size());
+    window->setFixedSize(frame.size());
     if (!(dialog.style & DS_CENTER)) {
         const QPoint at = dialogPosition(frame.topLeft(), ownerWindow);
-        window.move(placeOnScreen(frame.size(), owner, &at).topLeft());
+        window->move(placeOnScreen(frame.size(), owner, &at).topLeft());
     }
 
     for (const DialogControl &control : dialog.controls) {
         auto entry = std::make_unique<ControlRecord>();
         entry->id = control.id;
         entry->style = control.style;
-        QWidget *widget = makeControl(control, &window, *entry, scale);
+        QWidget *widget = makeControl(control, window, *entry, scale);
         QRect place = rect(control.x, control.y, control.cx, control.cy);
         if ((control.style & kStaticTypeMask) == SS_ICON && isClass(control.windowClass, kStaticClass, "STATIC"))
             place.setSize(QSize(kIconSize, kIconSize));
@@ -433,51 +257,31 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         }
         record.controls.push_back(std::move(entry));
     }
-    giveOwnCaption(&window);
+    giveOwnCaption(window);
 }
 
 void endDialog(DialogRecord &record, INT_PTR result) {
     record.ended = true;
     record.result = result;
-    record.window->end();
+    record.window->done(0);
 }
 
 }  // namespace
 
-QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
-    // What a title bar and frame usually take around a window's inside.
-    const QMargins decoration(4, 30, 4, 4);
-    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return QRect(at ? *at : QPoint(), size);
-    const QRect area = screen->availableGeometry();
-    size = size.boundedTo(area.marginsRemoved(decoration).size());
-    const QSize outer = size.grownBy(decoration);
-    QPoint place;
-    if (at)
-        place = *at;
-    else if (owner)
-        place = owner->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
-    else
-        place = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    return QRect(place, size);
+DialogRecord *dialogRecord(HWND dialog) {
+    auto *record = reinterpret_cast<DialogRecord *>(dialog);
+    return liveDialogs().count(record) ? record : nullptr;
 }
 
-void resetModalState() {
-    Script &state = script();
-    state.answers.clear();
-    state.shown.clear();
-    state.dialogActions.clear();
+void endRunningDialogs() {
     for (DialogRecord *record : liveDialogs())
         if (!record->ended) endDialog(*record, -1);
-    closeHelpViewers();
 }
 
 INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param) {
     if (!procedure) return -1;
     ensureApplication();
-    Script &state = script();
+    ModalScript &state = modalScript();
     std::function<void(HWND)> action;
     if (!state.dialogActions.empty()) {
         action = std::move(state.dialogActions.front());
@@ -522,34 +326,6 @@ INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC 
 
 using namespace winapi;
 
-/* Shows a modal box owned by the window and returns the button chosen: IDOK,
- * IDYES, IDNO or IDCANCEL (Esc and the close button answer Cancel where there
- * is one, OK for a lone OK). Text and caption are UTF-8. Timers and paints
- * keep running meanwhile. */
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    std::string body = text ? text : "";
-    std::string title = caption ? caption : "Error";
-    Script &state = script();
-    if (!state.answers.empty() || state.unexpected) {
-        int answer;
-        if (!state.answers.empty()) {
-            answer = state.answers.front();
-            state.answers.pop_front();
-            bool possible = false;
-            for (const BoxButton &button : boxButtons(type)) possible = possible || button.id == answer;
-            if (!possible)
-                reportUnexpected(describeBox(body, title, type) + " cannot answer " + std::to_string(answer));
-        } else {
-            int dismiss = dismissAnswer(type);
-            answer = dismiss ? dismiss : IDNO;
-            reportUnexpected(describeBox(body, title, type));
-        }
-        state.shown.push_back(testing::ShownBox{body, title, type, answer});
-        return answer;
-    }
-    return showMessageBox(owner, QString::fromUtf8(body.c_str()), QString::fromUtf8(title.c_str()), type);
-}
-
 /* Runs the dialog of the template modally: WM_INITDIALOG with param, then
  * WM_COMMAND for its buttons, Enter (IDOK) and Esc or the close request
  * (IDCANCEL), until the procedure calls EndDialog; returns EndDialog's result,
@@ -568,104 +344,3 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     endDialog(*record, result);
     return TRUE;
 }
-
-// ---- Test hooks -----------------------------------------------------------------------
-
-namespace winapi::testing {
-
-void scriptMessageBox(int answer) { script().answers.push_back(answer); }
-
-const std::vector<ShownBox> &shownMessageBoxes() { return script().shown; }
-
-int pendingMessageBoxAnswers() { return static_cast<int>(script().answers.size()); }
-
-void scriptDialog(std::function<void(HWND dialog)> action) { script().dialogActions.push_back(std::move(action)); }
-
-int pendingDialogScripts() { return static_cast<int>(script().dialogActions.size()); }
-
-void clearScript() { resetModalState(); }
-
-void onUnexpectedBox(std::function<void(const std::string &what)> handler) { script().unexpected = std::move(handler); }
-
-namespace {
-
-int qtKey(int virtualKey) {
-    switch (virtualKey) {
-    case VK_RETURN:
-        return Qt::Key_Return;
-    case VK_ESCAPE:
-        return Qt::Key_Escape;
-    case VK_SPACE:
-        return Qt::Key_Space;
-    case VK_TAB:
-        return Qt::Key_Tab;
-    case VK_BACK:
-        return Qt::Key_Backspace;
-    case VK_LEFT:
-        return Qt::Key_Left;
-    case VK_RIGHT:
-        return Qt::Key_Right;
-    case VK_UP:
-        return Qt::Key_Up;
-    case VK_DOWN:
-        return Qt::Key_Down;
-    default:
-        // Letters and digits have the same codes in both.
-        return (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey : 0;
-    }
-}
-
-}  // namespace
-
-void pressKey(HWND dialog, int virtualKey) {
-    DialogRecord *record = dialogRecord(dialog);
-    int key = qtKey(virtualKey);
-    if (!record || record->ended || key == 0) return;
-    QPointer<QWidget> target = record->window->focusWidget();
-    if (!target) target = record->window.get();
-    QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key < 0x80 ? QString(QChar(key)).toLower() : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    if (!target) return;
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void clickButton(HWND dialog, int controlId) {
-    DialogRecord *record = dialogRecord(dialog);
-    if (!record || record->ended) return;
-    for (const auto &control : record->controls)
-        if (control->isPushButton && control->id == controlId && control->widget->isEnabled()) {
-            static_cast<QPushButton *>(control->widget)->click();
-            return;
-        }
-}
-
-void closeWindow(HWND dialog) {
-    if (DialogRecord *record = dialogRecord(dialog)) record->window->close();
-}
-
-bool isDialogOpen(HWND dialog) {
-    DialogRecord *record = dialogRecord(dialog);
-    return record && !record->ended;
-}
-
-ControlInfo dialogControl(HWND dialog, int controlIndex) {
-    ControlInfo info;
-    DialogRecord *record = dialogRecord(dialog);
-    if (!record || controlIndex < 0 || controlIndex >= static_cast<int>(record->controls.size())) return info;
-    QWidget *widget = record->controls[controlIndex]->widget;
-    QRect place = widget->geometry();
-    info.exists = true;
-    info.rect = RECT{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
-    if (auto *label = qobject_cast<QLabel *>(widget)) info.text = label->text().toStdString();
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) info.text = button->text().toStdString();
-    return info;
-}
-
-bool dialogHasCloseButton(HWND dialog) {
-    DialogRecord *record = dialogRecord(dialog);
-    return record && record->window->windowFlags().testFlag(Qt::WindowCloseButtonHint);
-}
-
-}  // namespace winapi::testing
