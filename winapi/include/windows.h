@@ -1,9 +1,9 @@
-/* The part of the Windows API that Ruvo uses, for Linux, implemented on Qt 6
+/* The part of the Windows API that the program uses, for Linux, implemented on Qt 6
  * by the winapi library. Every name, type and value here is the one the real
  * API has, with the same meaning, so the program builds unchanged against the
  * real headers. The resource compiler reads only the constants (RC_INVOKED). */
-#ifndef RUVO_WINAPI_WINDOWS_H
-#define RUVO_WINAPI_WINDOWS_H
+#ifndef WINAPI_WINDOWS_H
+#define WINAPI_WINDOWS_H
 
 /* ---- Constants shared with the resource script ------------------------- */
 
@@ -567,4 +567,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 #endif
 
 #endif /* RC_INVOKED */
-#endif /* RUVO_WINAPI_WINDOWS_H */
+#endif /* WINAPI_WINDOWS_H */

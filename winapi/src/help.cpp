@@ -1,6 +1,7 @@
 // WinHelpA: the help viewer, a window with an HTML browser. "Name.hlp" is
 // looked for as name.<language>.html (the user's language first, then the
-// other) in help/ beside the executable, then in ../share/ruvo/help/.
+// other) in help/ beside the executable, then in the program's installed help
+// folder (its identity names it relative to the executable).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <map>
 
+#include "identity.h"
 #include "internal.h"
 
 namespace winapi {
@@ -36,7 +38,9 @@ QStringList candidates(const QString &helpFile) {
     stem = stem.toLower();
     if (stem.isEmpty()) return {};
     QString app = QCoreApplication::applicationDirPath();
-    const QStringList folders = {app + QStringLiteral("/help"), app + QStringLiteral("/../share/ruvo/help")};
+    QStringList folders = {app + QStringLiteral("/help")};
+    if (const char *installed = applicationIdentity().helpFolder; installed[0])
+        folders << app + u'/' + QString::fromUtf8(installed);
     const QStringList languages = germanUser() ? QStringList{"de", "en"} : QStringList{"en", "de"};
     QStringList paths;
     for (const QString &language : languages)

@@ -1,5 +1,6 @@
 // The registry: one text file in the .reg format,
-// ${XDG_CONFIG_HOME:-$HOME/.config}/ruvo/registry.reg, with the home folder
+// ${XDG_CONFIG_HOME:-$HOME/.config}/NAME/registry.reg (NAME the program's, from
+// its identity), with the home folder
 // from the password database when HOME is unset. The file is read as the
 // registry editor applies one: UTF-8 or UTF-16 with a byte order mark,
 // REGEDIT4 or version 5, LF or CRLF, deletions in order, every root. A write
@@ -40,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "identity.h"
 #include "internal.h"
 
 namespace winapi {
@@ -508,10 +510,11 @@ struct ConfigFolder {
 
 std::optional<ConfigFolder> configFolder() {
     const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return ConfigFolder{std::string(config) + "/ruvo", 1};
+    const std::string name = std::string("/") + applicationIdentity().name;
+    if (config && config[0] == '/') return ConfigFolder{config + name, 1};
     std::optional<std::string> home = homeFolder();
     if (!home) return std::nullopt;
-    return ConfigFolder{*home + "/.config/ruvo", home->size()};
+    return ConfigFolder{*home + "/.config" + name, home->size()};
 }
 
 std::string registryPath(const std::string &folder) { return folder + "/registry.reg"; }
@@ -723,23 +726,28 @@ int lockFolder(int folder) {
     return 0;
 }
 
-// Temporary files are named after their writer's process, a name no user
-// picks: ".ruvo-registry-<pid>.tmp".
-const std::string_view temporaryPrefix = ".ruvo-registry-";
+// Temporary files are named after the program and their writer's process, a
+// name no user picks: ".NAME-registry-<pid>.tmp".
 const std::string_view temporarySuffix = ".tmp";
 
+const std::string &temporaryPrefix() {
+    static const std::string prefix = std::string(".") + applicationIdentity().name + "-registry-";
+    return prefix;
+}
+
 std::string temporaryName(pid_t writer) {
-    return std::string(temporaryPrefix) + std::to_string(writer) + std::string(temporarySuffix);
+    return temporaryPrefix() + std::to_string(writer) + std::string(temporarySuffix);
 }
 
 // The writer of a temporary file; 0 for any other name.
 pid_t temporaryWriter(std::string_view name) {
-    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size() ||
-        name.substr(0, temporaryPrefix.size()) != temporaryPrefix ||
+    const std::string_view prefix = temporaryPrefix();
+    if (name.size() <= prefix.size() + temporarySuffix.size() ||
+        name.substr(0, prefix.size()) != prefix ||
         name.substr(name.size() - temporarySuffix.size()) != temporarySuffix)
         return 0;
     std::string_view digits =
-        name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+        name.substr(prefix.size(), name.size() - prefix.size() - temporarySuffix.size());
     if (digits.size() > 9 || digits[0] == '0') return 0;
     pid_t writer = 0;
     for (char c : digits) {
