@@ -4,5 +4,5 @@
 
 namespace {
 const bool registered =
-    (winapi::registerApplicationIdentity({"winapi-sample", "org.example.WinapiSample", nullptr, nullptr}), true);
+    (winapi::registerApplicationIdentity({"winapi-sample", "org.example.WinapiSample", nullptr, nullptr, nullptr, nullptr}), true);
 }  // namespace

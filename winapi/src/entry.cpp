@@ -73,9 +73,27 @@ void startApplication(int *argc, char **argv) {
     heldMessages.clear();
 }
 
+// --version and --help answer without a window, so they work without a
+// display; true when the first argument was one of them.
+bool answeredOption(int argc, char **argv) {
+    if (argc < 2) return false;
+    const std::string option = argv[1];
+    const winapi::ApplicationIdentity &identity = winapi::applicationIdentity();
+    if (option == "--version") {
+        std::printf("%s %s\n", identity.name, identity.version);
+        return true;
+    }
+    if (option != "--help") return false;
+    std::printf("Usage: %s [--help | --version]\n\n%s", identity.name, identity.usage);
+    std::printf("\nOptions:\n  %-22s%s\n  %-22s%s\n", "--help", "print this text and end", "--version",
+                "print the version and end");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (answeredOption(argc, argv)) return 0;
     startApplication(&argc, argv);
     winapi::setApplicationIdentity();
     // WinMain gets the whole command line without the program name; Qt took none of it.
