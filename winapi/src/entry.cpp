@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,21 +50,18 @@ std::string displayProblem() {
 // player gets one line naming the problem, and code 1. Once Qt is up, the
 // messages held back go out as Qt would have written them.
 std::vector<std::pair<QtMsgType, QString>> heldMessages;
-const char *programName = "";
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text) {
     if (type != QtFatalMsg) {
         heldMessages.emplace_back(type, text);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", programName, displayProblem().c_str());
+    std::fprintf(stderr, "%s: %s\n", winapi::applicationIdentity().name, displayProblem().c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
 
 void startApplication(int *argc, char **argv) {
-    const char *slash = argc && *argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-    programName = slash ? slash + 1 : *argc > 0 ? argv[0] : "";
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     winapi::ensureApplication(argc, argv);
     qInstallMessageHandler(previous);
