@@ -47,6 +47,7 @@ TEST_P(DesktopIcon, EdgesLieOnWholePixels) {
 
 INSTANTIATE_TEST_SUITE_P(SmallSizes, DesktopIcon,
                          ::testing::Values(Rendering{16, {2, 3, 11, 12}, {1, 2, 4, 5}},
+                                           Rendering{22, {3, 4, 5, 15, 16, 17}, {1, 2, 3, 5, 6, 7}},
                                            Rendering{24, {4, 5, 6, 16, 17, 18}, {2, 3, 4, 6, 7, 8}}),
                          [](const auto &info) { return std::to_string(info.param.size) + "px"; });
 
