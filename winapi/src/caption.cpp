@@ -71,6 +71,28 @@ private:
     QToolButton *close_ = nullptr;
 };
 
+// A line around the whole box, where the toolkit's decoration had its
+// border; it lets every click through.
+class Outline : public QWidget {
+public:
+    explicit Outline(QWidget *box) : QWidget(box) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->installEventFilter(this);
+        setGeometry(box->rect());
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 }  // namespace
 
 bool toolkitDecoratesWindows() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
@@ -94,6 +116,7 @@ void giveOwnCaption(QWidget *box) {
         box->setFixedSize(box->width(), box->height() + kHeight);
     }
     new Caption(box);
+    new Outline(box);
 }
 
 }  // namespace winapi

@@ -16,10 +16,10 @@ bool toolkitDecoratesWindows();
 
 // Gives the box (not yet shown) a title bar of its own with its window title
 // and, where its flags ask for one, a close button, and no minimise or
-// maximise: the box becomes a window without the toolkit's decoration, taller
-// by the bar, and its contents move down by as much. Call it once the box
-// has its size or layout; a drag on the bar moves the box. Does nothing
-// where the desktop decorates the windows.
+// maximise, and a line around it: the box becomes a window without the
+// toolkit's decoration, taller by the bar, and its contents move down by as
+// much. Call it once the box has its controls or layout; a drag on the bar
+// moves the box. Does nothing where the desktop decorates the windows.
 void giveOwnCaption(QWidget *box);
 
 // The height of that title bar, 0 where the desktop decorates the windows.
