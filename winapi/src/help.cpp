@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,12 +60,15 @@ public:
         browser_->setOpenExternalLinks(true);
         auto *contents = new QPushButton(german ? QStringLiteral("&Inhalt") : QStringLiteral("&Contents"), this);
         auto *back = new QPushButton(german ? QStringLiteral("&Zurück") : QStringLiteral("&Back"), this);
-        auto *close = new QPushButton(german ? QStringLiteral("&Schließen") : QStringLiteral("&Close"), this);
+        // Each button a mnemonic of its own in either language.
+        auto *close = new QPushButton(german ? QStringLiteral("&Schließen") : QStringLiteral("Cl&ose"), this);
         connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
         connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
         connect(browser_, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
         back->setEnabled(false);
         connect(close, &QPushButton::clicked, this, &QWidget::close);
+        // Esc closes it too, whichever of its parts has the focus.
+        connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(contents);
         buttons->addWidget(back);
