@@ -183,6 +183,8 @@ QImage clientImage(HWND window) {
     return ownCopy(clientSurface(*w));
 }
 
+std::vector<HWND> windows() { return liveWindows(); }
+
 qreal clientScale(HWND window) {
     Window *w = findWindow(window);
     return w ? w->scale : 0;
