@@ -1,6 +1,6 @@
 // QIcon's own engine decodes every file added to it at once (and converts
-// the large ones on Qt's pool threads); this one reads a file when its size
-// is first wanted.
+// the large ones on Qt's pool threads); this one reads a file only when its
+// size is wanted, and keeps nothing.
 #include "sized_icon.h"
 
 #include <QDir>
@@ -13,8 +13,6 @@ namespace winapi {
 
 namespace {
 
-const int largestWindowIcon = 128;
-
 class SizedIconEngine : public QIconEngine {
 public:
     explicit SizedIconEngine(std::map<int, QString> files) : files_(std::move(files)) {}
@@ -23,24 +21,21 @@ public:
         const int side = choose(size);
         return QSize(side, side).boundedTo(size);
     }
+    // Read anew at each request (a window's creation, rarely more), kept in
+    // the format the file gives: converting a large picture would start
+    // Qt's pool threads, and X11 takes the icon in that format anyway.
     QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override {
         if (size.isEmpty() || files_.empty()) return QPixmap();
-        const int side = choose(size);
-        QPixmap &picture = loaded_[side];
-        if (picture.isNull()) picture = QPixmap(files_.at(side));
+        QPixmap picture = QPixmap::fromImage(QImage(files_.at(choose(size))), Qt::NoFormatConversion);
         if (picture.isNull() || picture.size() == size) return picture;
         return picture.scaled(size.boundedTo(picture.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
-    // The sizes a window system takes for a window's icon (X11 copies every
-    // size offered into a property of each window): the larger files serve
-    // only what asks for them by size.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (const auto &file : files_)
-            if (file.first <= largestWindowIcon || sizes.isEmpty()) sizes.append(QSize(file.first, file.first));
+        for (const auto &file : files_) sizes.append(QSize(file.first, file.first));
         return sizes;
     }
     bool isNull() override { return files_.empty(); }
@@ -55,8 +50,7 @@ private:
         return it != files_.end() ? it->first : files_.rbegin()->first;
     }
 
-    std::map<int, QString> files_;     // by size
-    std::map<int, QPixmap> loaded_;    // the files read so far
+    std::map<int, QString> files_;  // by size
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// An icon drawn from one picture file per size, each read only when a size
-// is first asked for.
+// An icon drawn from one picture file per size, each read only when the
+// size is asked for.
 #pragma once
 
 #include <QIcon>
@@ -9,8 +9,8 @@ namespace winapi {
 
 // The icon of the PNG files in the folder, each named by its size in pixels
 // (16.png, 32.png, ...); null when there are none. Nothing is decoded until
-// a size is drawn, and the sizes offered for a window's icon end at 128
-// pixels: the window system reads every size offered when a window is made.
+// a size is drawn (X11 reads every size when a window carrying the icon is
+// made), and no picture is converted on Qt's pool threads.
 QIcon sizedIcon(const QString &folder);
 
 }  // namespace winapi
