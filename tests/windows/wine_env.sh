@@ -76,6 +76,20 @@ wine_start() {
         fail "could not switch off Wine's window management"
 }
 
+# wine_focus WINDOW: gives WINDOW the keyboard focus and returns once the X
+# server says it has it, or fails after 20 s. Wine moves the focus itself as
+# it activates a window (a message box right after it opens, say), and may
+# move it away again just after a request of ours, so the request is made
+# again until the focus stays.
+wine_focus() {
+    local deadline=$((SECONDS + 20))
+    until [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; do
+        ((SECONDS < deadline)) || return 1
+        xdotool windowfocus "$1" 2>/dev/null || true
+        sleep 0.2
+    done
+}
+
 # wine_window EXE [LOCALE]: starts ruvo.exe from the scratch folder, in the
 # locale's language (Wine needs no such locale on the system for that), and
 # waits for its window; sets ruvo_pid and window, and gives the window the
@@ -87,16 +101,58 @@ wine_window() {
     window=$(timeout 60 xdotool search --sync --name '^Ruvo$' 2>/dev/null | head -n1) || true
     [[ -n "$window" ]] || fail "no window titled Ruvo appeared within 60 s"
     say "window Ruvo is $window"
-    timeout 10 xdotool windowfocus --sync "$window" || fail "could not give the window the keyboard focus"
+    wine_focus "$window" || fail "could not give the window the keyboard focus"
+    # The checks compare pictures of the window before and after a key, so
+    # the board must be on the screen first: more than the two colours of an
+    # empty frame, and the same picture twice in a row.
+    local deadline=$((SECONDS + 60)) last="" now colours
+    while :; do
+        colours=$(import -window "$window" -format '%k' info: 2>/dev/null) || colours=0
+        now=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
+        ((colours > 2)) && [[ $now == "$last" ]] && break
+        ((SECONDS < deadline)) || fail "the window showed no settled board within 60 s"
+        kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended before it painted its board"
+        last=$now
+        sleep 0.3
+    done
+}
+
+# A pop-up menu of ruvo.exe is an unnamed window of its own, shown beside the
+# main window while the menu is open (a message box has its caption).
+wine_menu_open() {
+    local shown
+    for shown in $(xdotool search --onlyvisible --class '^ruvo\.exe$' 2>/dev/null); do
+        [[ $shown != "$window" && -z $(xdotool getwindowname "$shown" 2>/dev/null) ]] && return 0
+    done
+    return 1
+}
+
+# wine_menu POPUP ITEM: the menu command by its mnemonics. The item's key is
+# pressed only once the pop-up is on the screen (on a busy machine Wine can
+# take more than a second to open it, and a key pressed before goes to the
+# window instead); returns once the pop-up has closed again.
+wine_menu() {
+    local deadline=$((SECONDS + 30))
+    xdotool key "alt+$1"
+    until wine_menu_open; do
+        ((SECONDS < deadline)) || fail "Alt+$1 opened no menu within 30 s"
+        kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended after Alt+$1"
+        sleep 0.05
+    done
+    xdotool key "$2"
+    deadline=$((SECONDS + 30))
+    while wine_menu_open; do
+        ((SECONDS < deadline)) || fail "$2 in the menu of Alt+$1 left the menu open for 30 s"
+        kill -0 "$ruvo_pid" 2>/dev/null || break
+        sleep 0.05
+    done
 }
 
 # wine_exit [POPUP ITEM]: Exit from the game menu by its mnemonics (the
 # English ones, g and e, unless given); fails unless ruvo.exe ends with code 0
 # within 30 s.
 wine_exit() {
-    xdotool key "alt+${1:-g}"
-    sleep 0.5
-    xdotool key "${2:-e}"
+    wine_menu "${1:-g}" "${2:-e}"
     # For the record: how long the process outlives its window.
     local deadline=$((SECONDS + 30)) code=0 gone="" ended
     while kill -0 "$ruvo_pid" 2>/dev/null; do

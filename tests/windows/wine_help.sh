@@ -37,13 +37,6 @@ timeout 60 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /
 timeout 60 wine reg add 'HKCR\.html' /ve /t REG_SZ /d htmlfile /f >/dev/null 2>&1 ||
     fail "could not register .html in Wine's registry"
 
-# help_command POPUP ITEM: Help... from the help menu, by its mnemonics.
-help_command() {
-    xdotool key "alt+$1"
-    sleep 0.5
-    xdotool key "$2"
-}
-
 # The pages the browser was asked for, as paths: file URLs decoded.
 opened_paths() {
     [[ -f $opened ]] || return 0
@@ -55,7 +48,7 @@ while read -r language locale popup item game_menu exit_item; do
     page=$(dirname "$exe")/help/ruvo.$language.html
     rm -f "$opened"
     wine_window "$exe" "$locale"
-    help_command "$popup" "$item"
+    wine_menu "$popup" "$item"
     deadline=$((SECONDS + 30))
     until [[ -s $opened ]]; do
         ((SECONDS < deadline)) || fail "[$language] Help... opened no browser within 30 s"
@@ -67,7 +60,7 @@ while read -r language locale popup item game_menu exit_item; do
     say "[$language] the browser was asked to open: $asked"
     [[ $(printf '%s\n' "$asked" | grep -c .) -eq 1 ]] || fail "[$language] the browser was started more than once: $asked"
     [[ $(realpath -m "$asked") == "$(realpath "$page")" ]] || fail "[$language] the browser got $asked, not $page"
-    timeout 10 xdotool windowfocus --sync "$window" || fail "[$language] the game's window cannot take the focus after Help..."
+    wine_focus "$window" || fail "[$language] the game's window cannot take the focus after Help..."
     wine_exit "$game_menu" "$exit_item"
 done <<'EOF_TABLE'
 en C question h g e
@@ -80,11 +73,11 @@ mkdir -p "$lonely"
 cp "$exe" "$lonely/ruvo.exe"
 rm -f "$opened"
 wine_window "$lonely/ruvo.exe"
-help_command question h
+wine_menu question h
 box=$(timeout 30 xdotool search --sync --name '^Help$' 2>/dev/null | head -n1) || true
 [[ -n $box ]] || fail "no box titled Help reported the missing page"
 say "the missing page is reported in a box"
-timeout 10 xdotool windowfocus --sync "$box" || fail "the box cannot take the focus"
+wine_focus "$box" || fail "the box cannot take the focus"
 xdotool key Return
 deadline=$((SECONDS + 10))
 while xdotool search --onlyvisible --name '^Help$' >/dev/null 2>&1; do
@@ -92,6 +85,6 @@ while xdotool search --onlyvisible --name '^Help$' >/dev/null 2>&1; do
     sleep 0.2
 done
 [[ ! -s $opened ]] || fail "a browser was started for a missing page: $(opened_paths)"
-timeout 10 xdotool windowfocus --sync "$window" || fail "the game's window cannot take the focus after the box"
+wine_focus "$window" || fail "the game's window cannot take the focus after the box"
 wine_exit
 say "passed"

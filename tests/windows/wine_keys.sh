@@ -59,9 +59,7 @@ stored_position() {
 saved=""
 save_position() {
     local text="" deadline=$((SECONDS + 30))
-    xdotool key alt+g
-    sleep 0.5
-    xdotool key s
+    wine_menu g s
     while :; do
         text=$(stored_position)
         [[ -n "$text" && "$text" != "$saved" ]] && break

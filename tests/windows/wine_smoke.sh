@@ -57,9 +57,7 @@ window_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
 
 sleep 1
 before=$(window_picture)
-xdotool key alt+question
-sleep 0.5
-xdotool key 1
+wine_menu question 1
 
 # Solution 1 starts from setup 1, which is also the first picture, so wait
 # until the picture changes, then until it stays still.
@@ -86,9 +84,7 @@ done
 say "playback ended"
 import -window root "$shots/wine-smoke.png" && say "screenshot: $shots/wine-smoke.png"
 
-xdotool key alt+g
-sleep 0.5
-xdotool key s
+wine_menu g s
 
 stored=""
 deadline=$((SECONDS + 30))
