@@ -3,7 +3,7 @@
 Wine (built with MinGW), and compares the two outputs line by line.
 
 A probe writes lines "CASE = VALUE". Any difference fails, except where the
-README's table of accepted differences names the probe and a pattern (shell
+the table of accepted differences (docs/testing.md) names the probe and a pattern (shell
 style, * and ?) matching the case, with its reason. A table entry that no
 difference uses fails too, so table and suite cannot drift apart. For the
 first unaccepted pixel difference of each probe both sides are run again to
@@ -12,7 +12,7 @@ dump that case's rows.
 Wine gets a private prefix and home and a virtual X server of its own; nothing
 is downloaded. Usage:
 
-  compare.py --native DIR --wine DIR --readme README.md --work DIR NAME...
+  compare.py --native DIR --wine DIR --differences docs/testing.md --work DIR NAME...
 """
 import argparse
 import fnmatch
@@ -32,11 +32,11 @@ def say(text):
     print(f"conformance: {text}", flush=True)
 
 
-def accepted_differences(readme):
+def accepted_differences(document):
     """The rows (probe, pattern, reason) of the table whose header is
     | probe | case | reason |; each cell may be in backticks."""
     entries = []
-    lines = open(readme, encoding="utf-8").read().splitlines()
+    lines = open(document, encoding="utf-8").read().splitlines()
     for index, line in enumerate(lines):
         if not TABLE_HEADER.match(line):
             continue
@@ -45,11 +45,11 @@ def accepted_differences(readme):
                 break
             cells = [cell.strip() for cell in row.strip().strip("|").split("|")]
             if len(cells) != 3 or not all(cells):
-                raise SystemExit(f"conformance: README table row without probe, case and reason: {row}")
+                raise SystemExit(f"conformance: a row of the table of differences without probe, case and reason: {row}")
             probe, pattern, reason = (cell.strip("`") for cell in cells)
             entries.append({"probe": probe, "pattern": pattern, "reason": reason, "used": 0})
         return entries
-    raise SystemExit("conformance: the README has no table | probe | case | reason |")
+    raise SystemExit(f"conformance: {document} has no table | probe | case | reason |")
 
 
 def parse(text):
@@ -209,22 +209,22 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--native", required=True)
     parser.add_argument("--wine", required=True)
-    parser.add_argument("--readme", required=True)
+    parser.add_argument("--differences", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("probes", nargs="+")
     args = parser.parse_args()
     args.native, args.wine = os.path.abspath(args.native), os.path.abspath(args.wine)
 
-    entries = accepted_differences(args.readme)
+    entries = accepted_differences(args.differences)
     for entry in entries:
         if entry["probe"] not in args.probes:
-            raise SystemExit(f"conformance: the README names probe {entry['probe']}, which does not exist")
+            raise SystemExit(f"conformance: the table of differences names probe {entry['probe']}, which does not exist")
     for name in args.probes:
         if not os.access(os.path.join(args.native, name), os.X_OK):
             raise SystemExit(f"conformance: no native probe {name} in {args.native} (build the linux preset first)")
     missing = [tool for tool in ("wine", "wineboot", "wineserver", "Xvfb") if not shutil.which(tool)]
     if missing:
-        setup = os.path.join(os.path.dirname(os.path.abspath(args.readme)), "tools", "setup")
+        setup = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "setup")
         say(f"{', '.join(missing)} missing: installing the project's packages")
         subprocess.run([setup], check=True)
 
@@ -245,7 +245,7 @@ def main():
         runner.stop()
     for entry in entries:
         if not entry["used"]:
-            say(f"README entry {entry['probe']} '{entry['pattern']}' matches no difference: remove it")
+            say(f"the entry {entry['probe']} '{entry['pattern']}' of the table of differences matches no difference: remove it")
             failures += 1
     if failures:
         say(f"FAILED: {failures} unaccepted differences or failures")

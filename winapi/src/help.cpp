@@ -15,7 +15,6 @@
 #include <map>
 
 #include "internal.h"
-#include "testing.h"
 
 namespace winapi {
 
@@ -146,6 +145,12 @@ HelpViewer *viewerOf(HWND window) {
 
 }  // namespace
 
+HelpViewerView helpViewerOf(HWND window) {
+    HelpViewer *viewer = viewerOf(window);
+    if (!viewer) return {};
+    return HelpViewerView{viewer, viewer->file(), viewer->text()};
+}
+
 void closeHelpViewers() {
     std::map<HWND, Opened> viewers;
     viewers.swap(opened());
@@ -194,13 +199,3 @@ BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR /*dat
     }
 }
 
-winapi::testing::HelpViewerInfo winapi::testing::helpViewer(HWND window) {
-    HelpViewerInfo info;
-    HelpViewer *viewer = viewerOf(window);
-    if (!viewer) return info;
-    info.open = true;
-    info.title = viewer->windowTitle().toStdString();
-    info.file = viewer->file().toStdString();
-    info.text = viewer->text().toStdString();
-    return info;
-}

@@ -8,14 +8,12 @@
 #include <cmath>
 #include <optional>
 
-#include "testing.h"
 #include "windowing.h"
 
 namespace winapi {
 
 namespace {
 
-std::optional<bool> mouseOverride;
 // The modifiers of the latest key or mouse event delivered.
 Qt::KeyboardModifiers heldModifiers;
 
@@ -289,7 +287,6 @@ bool pointerDevicePresent() {
 }  // namespace
 
 void resetInput() {
-    mouseOverride.reset();
     heldModifiers = Qt::NoModifier;
 }
 
@@ -310,8 +307,6 @@ void ClientWidget::keyReleaseEvent(QKeyEvent *event) { deliverKey(handle, event,
 
 // Tab is a key like any other for the program.
 bool ClientWidget::focusNextPrevChild(bool) { return false; }
-
-void testing::setMousePresent(bool present) { mouseOverride = present; }
 
 }  // namespace winapi
 
@@ -344,7 +339,7 @@ int WINAPI GetSystemMetrics(int index) {
         return index == SM_CXSCREEN ? size.width() : size.height();
     }
     case SM_MOUSEPRESENT:
-        if (winapi::mouseOverride) return *winapi::mouseOverride ? 1 : 0;
+        if (const std::optional<bool> pretended = winapi::testingState().mousePresent) return *pretended ? 1 : 0;
         return winapi::pointerDevicePresent() ? 1 : 0;
     case SM_CXBORDER:
     case SM_CYBORDER:

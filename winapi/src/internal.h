@@ -7,12 +7,18 @@
 #include <QIcon>
 #include <QImage>
 #include <QRect>
+#include <QString>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing.h"
+
+class QDialog;
 class QWidget;
 
 namespace winapi {
@@ -26,7 +32,7 @@ HINSTANCE moduleInstance();
 
 // ---- GDI objects (gdi.cpp) --------------------------------------------------
 // Handles of pens, brushes and bitmaps point at these. Bitmaps are made by
-// LoadBitmapA (resources.cpp) and drawn by StretchBlt (gdi.cpp).
+// LoadBitmapA (resources.cpp) and drawn by StretchBlt (stretch.cpp).
 struct GdiObject {
     explicit GdiObject(int type) : type(type) {}
     virtual ~GdiObject() = default;
@@ -129,16 +135,72 @@ QWidget *topLevelWidget(HWND window);
 // The widget of the window's client area (dialogs are placed from its
 // corner); null when the handle is not a live window.
 QWidget *clientWidget(HWND window);
-
-// ---- Modal boxes (dialogs.cpp), for testing::reset -------------------------------
-void resetModalState();
-// DialogBoxParamA on a template already loaded (winapi's own tests build templates).
-INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
-// Closes every help viewer (help.cpp); part of resetModalState.
-void closeHelpViewers();
 // Where a top-level window of the size goes (frame position, inner size): no
 // larger than the free area of the screen its owner is on, the decoration
 // allowed for; at the given point or else centred on the owner; inside that area.
 QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at = nullptr);
+
+// ---- Dialogs (dialog.cpp) ---------------------------------------------------------
+// A running dialog; its address is the dialog's HWND, the addresses of its
+// controls' records are theirs.
+struct ControlRecord {
+    WORD id = 0;
+    DWORD style = 0;
+    QWidget *widget = nullptr;
+    bool isPushButton = false;
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+};
+struct DialogRecord {
+    DLGPROC procedure = nullptr;
+    std::unique_ptr<QDialog> window;
+    std::vector<std::unique_ptr<ControlRecord>> controls;  // in template order
+    bool ended = false;
+    INT_PTR result = 0;
+    HWND handle() { return reinterpret_cast<HWND>(this); }
+    void command(WORD id, HWND control);
+    WORD enterCommand() const;
+};
+// The dialog of the handle while DialogBoxParamA runs it (ended or not);
+// null otherwise.
+DialogRecord *dialogRecord(HWND dialog);
+// DialogBoxParamA on a template already loaded (winapi's own tests build templates).
+INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC procedure, LPARAM param);
+// Ends every dialog still running, with -1.
+void endRunningDialogs();
+
+// ---- Help (help.cpp) --------------------------------------------------------------
+// The viewer WinHelpA opened for the window, while it shows: its window, the
+// help file it found (empty when none) and the plain text it shows; a null
+// window when there is none.
+struct HelpViewerView {
+    QWidget *window = nullptr;
+    QString file;
+    QString text;
+};
+HelpViewerView helpViewerOf(HWND window);
+// Closes every help viewer.
+void closeHelpViewers();
+
+// ---- What tests pretend and count (testing.cpp) -------------------------------------
+// Set through testing.h; read where the real answer is made.
+struct TestingState {
+    std::optional<bool> mousePresent;  // what SM_MOUSEPRESENT answers (input.cpp); none: the truth
+    qreal deviceScale = 0;             // every window's pixel ratio (window.cpp); 0: the screen's
+    int beeps = 0;                     // MessageBeep's sounds since the start (system.cpp)
+};
+TestingState &testingState();
+
+// ---- Scripted modal boxes (testing.cpp) ---------------------------------------------
+// What a test scripted for MessageBoxA (messagebox.cpp) and
+// DialogBoxParamA (dialog.cpp) to answer in place of the user.
+struct ModalScript {
+    std::deque<int> answers;
+    std::vector<testing::ShownBox> shown;
+    std::deque<std::function<void(HWND)>> dialogActions;
+    std::function<void(const std::string &)> unexpected;
+};
+ModalScript &modalScript();
+// Tells the test's handler of unexpected boxes, when it has one.
+void reportUnexpected(const std::string &what);
 
 }  // namespace winapi

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 
-#include "testing.h"
 #include "windowing.h"
 
 namespace winapi {
@@ -89,12 +88,6 @@ Entry *findEntry(Menu &menu, UINT item, UINT flags) {
     return it == menu.commands.end() ? nullptr : &it->second;
 }
 
-Entry *windowEntry(HWND window, UINT id) {
-    Window *w = findWindow(window);
-    Menu *menu = w ? findMenu(w->menu) : nullptr;
-    return menu ? findEntry(*menu, id, MF_BYCOMMAND) : nullptr;
-}
-
 }  // namespace
 
 HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar) {
@@ -112,19 +105,12 @@ HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar) {
 
 void destroyMenu(HMENU menu) { menus().menus.erase(reinterpret_cast<uintptr_t>(menu)); }
 
-testing::MenuItemInfo testing::menuItem(HWND window, UINT id) {
-    Entry *entry = windowEntry(window, id);
+MenuCommand menuCommand(HWND window, UINT id) {
+    Window *w = findWindow(window);
+    Menu *menu = w ? findMenu(w->menu) : nullptr;
+    Entry *entry = menu ? findEntry(*menu, id, MF_BYCOMMAND) : nullptr;
     if (!entry || !entry->action) return {};
-    return MenuItemInfo{true, entry->text, !entry->action->isEnabled()};
-}
-
-void testing::chooseMenuItem(HWND window, UINT id) {
-    Entry *entry = windowEntry(window, id);
-    if (!entry || !entry->action) return;
-    // A greyed pop-up does not open, so nothing inside it can be chosen.
-    for (QMenu *popup = entry->parent; popup; popup = qobject_cast<QMenu *>(popup->parentWidget()))
-        if (!popup->menuAction()->isEnabled()) return;
-    entry->action->trigger();
+    return MenuCommand{entry->action, entry->text, entry->parent};
 }
 
 }  // namespace winapi

@@ -2,7 +2,6 @@
 #include <QApplication>
 
 #include "internal.h"
-#include "testing.h"
 
 namespace winapi {
 
@@ -31,11 +30,7 @@ HINSTANCE moduleInstance() {
     return reinterpret_cast<HINSTANCE>(&module);
 }
 
-int beepCount = 0;
-
 }  // namespace winapi
-
-int winapi::testing::beeps() { return beepCount; }
 
 /* Windows 3.1 answers 3 in the low byte; the program's own platform reports
  * 4.0 (Windows 95 / NT 4), which is what we claim. */
@@ -45,7 +40,7 @@ DWORD WINAPI GetVersion(void) { return 0x00000004u; }
 BOOL WINAPI MessageBeep(UINT type) {
     (void)type;
     winapi::ensureApplication();
-    ++winapi::beepCount;
+    ++winapi::testingState().beeps;
     QApplication::beep();
     return TRUE;
 }

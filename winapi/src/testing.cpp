@@ -1,13 +1,81 @@
-// Test hooks for windows, painting and the whole library's state.
-#include <QCoreApplication>
+// The test hooks of testing.h, every one of them: scripted modal boxes and
+// dialog driving, input and density pretended, windows, painting, menus,
+// help, and the reset of the whole library's state.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include "testing.h"
 #include "windowing.h"
 
+namespace winapi {
+
+TestingState &testingState() {
+    static TestingState instance;
+    return instance;
+}
+
+ModalScript &modalScript() {
+    static ModalScript instance;
+    return instance;
+}
+
+void reportUnexpected(const std::string &what) {
+    if (modalScript().unexpected) modalScript().unexpected(what);
+}
+
+}  // namespace winapi
+
 namespace winapi::testing {
+
+namespace {
+
+// Forgets the script, ends the dialogs and closes the help viewers.
+void resetModalState() {
+    ModalScript &state = modalScript();
+    state.answers.clear();
+    state.shown.clear();
+    state.dialogActions.clear();
+    endRunningDialogs();
+    closeHelpViewers();
+}
+
+int qtKey(int virtualKey) {
+    switch (virtualKey) {
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    default:
+        // Letters and digits have the same codes in both.
+        return (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey : 0;
+    }
+}
+
+}  // namespace
 
 void init(int &argc, char **argv) { ensureApplication(&argc, argv); }
 
@@ -24,6 +92,88 @@ void processEvents(int milliseconds) {
 }
 
 HINSTANCE instance() { return moduleInstance(); }
+
+void scriptMessageBox(int answer) { modalScript().answers.push_back(answer); }
+
+const std::vector<ShownBox> &shownMessageBoxes() { return modalScript().shown; }
+
+int pendingMessageBoxAnswers() { return static_cast<int>(modalScript().answers.size()); }
+
+void scriptDialog(std::function<void(HWND dialog)> action) {
+    modalScript().dialogActions.push_back(std::move(action));
+}
+
+int pendingDialogScripts() { return static_cast<int>(modalScript().dialogActions.size()); }
+
+void clearScript() { resetModalState(); }
+
+void onUnexpectedBox(std::function<void(const std::string &what)> handler) {
+    modalScript().unexpected = std::move(handler);
+}
+
+void pressKey(HWND dialog, int virtualKey) {
+    DialogRecord *record = dialogRecord(dialog);
+    int key = qtKey(virtualKey);
+    if (!record || record->ended || key == 0) return;
+    QPointer<QWidget> target = record->window->focusWidget();
+    if (!target) target = record->window.get();
+    QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key < 0x80 ? QString(QChar(key)).toLower() : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    if (!target) return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void clickButton(HWND dialog, int controlId) {
+    DialogRecord *record = dialogRecord(dialog);
+    if (!record || record->ended) return;
+    for (const auto &control : record->controls)
+        if (control->isPushButton && control->id == controlId && control->widget->isEnabled()) {
+            static_cast<QPushButton *>(control->widget)->click();
+            return;
+        }
+}
+
+void closeWindow(HWND dialog) {
+    if (DialogRecord *record = dialogRecord(dialog)) record->window->close();
+}
+
+bool isDialogOpen(HWND dialog) {
+    DialogRecord *record = dialogRecord(dialog);
+    return record && !record->ended;
+}
+
+ControlInfo dialogControl(HWND dialog, int controlIndex) {
+    ControlInfo info;
+    DialogRecord *record = dialogRecord(dialog);
+    if (!record || controlIndex < 0 || controlIndex >= static_cast<int>(record->controls.size())) return info;
+    QWidget *widget = record->controls[controlIndex]->widget;
+    QRect place = widget->geometry();
+    info.exists = true;
+    info.rect = RECT{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+    if (auto *label = qobject_cast<QLabel *>(widget)) info.text = label->text().toStdString();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) info.text = button->text().toStdString();
+    return info;
+}
+
+bool dialogHasCloseButton(HWND dialog) {
+    DialogRecord *record = dialogRecord(dialog);
+    return record && record->window->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
+
+void setMousePresent(bool present) { testingState().mousePresent = present; }
+
+int beeps() { return testingState().beeps; }
+
+void setDeviceScale(qreal scale, HWND window) {
+    if (!window)
+        testingState().deviceScale = scale;
+    else if (Window *w = findWindow(window))
+        w->pretendedScale = scale;
+}
+
+bool windowExists(HWND window) { return topLevelWidget(window) != nullptr; }
 
 QImage clientImage(HWND window) {
     Window *w = findWindow(window);
@@ -58,16 +208,33 @@ void clearInvalidatedRects(HWND window) {
 void setClientSize(HWND window, int width, int height) {
     Window *w = findWindow(window);
     if (!w || !w->frame) return;
-    int bar = 0;
-    if (w->menuBar) {
-        bar = w->menuBar->heightForWidth(width);
-        if (bar <= 0) bar = w->menuBar->sizeHint().height();
-    }
-    w->frame->resize(width, height + bar);
+    w->frame->resize(width, height + menuBarHeight(*w, width));
     if ((w = findWindow(window))) {
         layoutFrame(*w);
         clientGeometryChanged(window);
     }
+}
+
+MenuItemInfo menuItem(HWND window, UINT id) {
+    const MenuCommand item = menuCommand(window, id);
+    if (!item.action) return {};
+    return MenuItemInfo{true, item.text, !item.action->isEnabled()};
+}
+
+void chooseMenuItem(HWND window, UINT id) {
+    const MenuCommand item = menuCommand(window, id);
+    if (!item.action) return;
+    // A greyed pop-up does not open, so nothing inside it can be chosen.
+    for (QMenu *popup = item.popup; popup; popup = qobject_cast<QMenu *>(popup->parentWidget()))
+        if (!popup->menuAction()->isEnabled()) return;
+    item.action->trigger();
+}
+
+HelpViewerInfo helpViewer(HWND window) {
+    const HelpViewerView viewer = helpViewerOf(window);
+    if (!viewer.window) return {};
+    return HelpViewerInfo{true, viewer.window->windowTitle().toStdString(), viewer.file.toStdString(),
+                          viewer.text.toStdString()};
 }
 
 void reset() {
@@ -79,7 +246,8 @@ void resetKeepingWindows() {
     killAllTimers();
     resetModalState();
     resetInput();
-    setDeviceScale(0);
+    testingState().mousePresent.reset();
+    testingState().deviceScale = 0;
 }
 
 }  // namespace winapi::testing

@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 
-#include "testing.h"
 #include "windowing.h"
 
 namespace winapi {
@@ -98,12 +97,6 @@ QMargins windowsFrame(DWORD style, bool hasMenu) {
     return QMargins(x, top, x, y);
 }
 
-int menuBarHeight(const Window &window, int width) {
-    if (!window.menuBar) return 0;
-    const int height = window.menuBar->heightForWidth(width);
-    return height > 0 ? height : window.menuBar->sizeHint().height();
-}
-
 // Sizes the top-level so that its client widget has the client size: the
 // menu bar of the platform's style above it, the window system's
 // decoration around it.
@@ -180,6 +173,12 @@ void hookSessionManagement() {
 
 }  // namespace
 
+int menuBarHeight(const Window &window, int width) {
+    if (!window.menuBar) return 0;
+    const int height = window.menuBar->heightForWidth(width);
+    return height > 0 ? height : window.menuBar->sizeHint().height();
+}
+
 Window *findWindow(HWND window) {
     auto &windows = registry().windows;
     auto it = windows.find(window);
@@ -199,21 +198,10 @@ LRESULT callWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     return procedure(window, message, wParam, lParam);
 }
 
-namespace {
-qreal pretendedScale = 0;  // testing::setDeviceScale for every window; 0: the screen's
-}  // namespace
-
 qreal pixelRatio(const Window &window) {
     if (window.pretendedScale > 0) return window.pretendedScale;
-    if (pretendedScale > 0) return pretendedScale;
+    if (const qreal every = testingState().deviceScale; every > 0) return every;
     return window.frame ? window.frame->devicePixelRatioF() : 1.0;
-}
-
-void testing::setDeviceScale(qreal scale, HWND window) {
-    if (!window)
-        pretendedScale = scale;
-    else if (Window *w = findWindow(window))
-        w->pretendedScale = scale;
 }
 
 QWidget *topLevelWidget(HWND window) {
@@ -226,15 +214,31 @@ QWidget *clientWidget(HWND window) {
     return w ? w->client : nullptr;
 }
 
+QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
+    // What a title bar and frame usually take around a window's inside.
+    const QMargins decoration(4, 30, 4, 4);
+    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return QRect(at ? *at : QPoint(), size);
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(area.marginsRemoved(decoration).size());
+    const QSize outer = size.grownBy(decoration);
+    QPoint place;
+    if (at)
+        place = *at;
+    else if (owner)
+        place = owner->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
+    else
+        place = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    return QRect(place, size);
+}
+
 void layoutFrame(Window &window) {
     if (!window.frame) return;
     const int width = window.frame->width();
-    int barHeight = 0;
-    if (window.menuBar) {
-        barHeight = window.menuBar->heightForWidth(width);
-        if (barHeight <= 0) barHeight = window.menuBar->sizeHint().height();
-        window.menuBar->setGeometry(0, 0, width, barHeight);
-    }
+    const int barHeight = menuBarHeight(window, width);
+    if (window.menuBar) window.menuBar->setGeometry(0, 0, width, barHeight);
     window.client->setGeometry(0, barHeight, width, std::max(0, window.frame->height() - barHeight));
 }
 

@@ -15,6 +15,8 @@
 
 #include "internal.h"
 
+class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace winapi {
@@ -96,6 +98,9 @@ void clientGeometryChanged(HWND window);
 // Follows the top-level's minimised state: WM_SIZE with SIZE_MINIMIZED and a
 // 0 x 0 client, and on restoring the erase and the size again.
 void windowStateChanged(HWND window);
+// The height of the window's menu bar at the width, as Qt lays it out (0
+// without one).
+int menuBarHeight(const Window &window, int width);
 // Puts the menu bar and the client widget in place inside the top-level.
 void layoutFrame(Window &window);
 // Sends WM_QUERYENDSESSION to every window; false at the first that refuses.
@@ -138,10 +143,12 @@ HDC createWindowDC(HWND window, const QRegion &clip);
 void releaseWindowDC(HDC dc);
 // The window whose image the DC draws into; null for other DCs.
 HWND windowOfDC(HDC dc);
-// Fills the DC's clip region with a solid colour.
-void fillClip(HDC dc, COLORREF color);
 // The system colour (COLOR_APPWORKSPACE, ...).
 COLORREF systemColor(int index);
+
+// ---- raster.cpp ------------------------------------------------------------------
+// Fills the DC's clip region with a solid colour.
+void fillClip(HDC dc, COLORREF color);
 
 // ---- timer.cpp -------------------------------------------------------------------
 void killWindowTimers(HWND window);
@@ -151,6 +158,14 @@ void killAllTimers();
 // Builds the window's menu bar from the menu resource; null when there is none.
 HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar);
 void destroyMenu(HMENU menu);
+// The item of the window's menu with the command id: its action (null when
+// there is none), its text with its & mnemonic, the pop-up holding it.
+struct MenuCommand {
+    QAction *action = nullptr;
+    std::string text;
+    QMenu *popup = nullptr;
+};
+MenuCommand menuCommand(HWND window, UINT id);
 
 // ---- input.cpp ---------------------------------------------------------------------
 void resetInput();
