@@ -1,11 +1,7 @@
 // Undo, redo and the solver's keys, through the window as a player uses it.
-#include <QCoreApplication>
-#include <QKeyEvent>
-
 #include "game.h"
 #include "model/solver.h"
 #include "shell/history.h"
-#include "src/windowing.h"
 
 namespace {
 
@@ -54,16 +50,7 @@ protected:
         SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(x + 48 * dx, y + 48 * dy));
         SendMessageA(window, WM_LBUTTONUP, 0, at(x + 48 * dx, y + 48 * dy));
     }
-    // A key pressed and released on the client area, as Qt delivers it.
-    void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget *client = winapi::findWindow(window)->client;
-        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
-        QCoreApplication::sendEvent(client, &press);
-        QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
-        QCoreApplication::sendEvent(client, &release);
-    }
     void undo() { key(Qt::Key_Backspace); }
-    void tick() { SendMessageA(window, WM_TIMER, 1, 0); }
     int playToEnd() {
         int ticks = 0;
         while (demoState.running && ticks < 100000) {
