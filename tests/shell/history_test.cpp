@@ -23,9 +23,6 @@ Places places() {
     return p;
 }
 
-// setup1 with the key piece one cell from the exit, blocks 1, 2 and 5 moved
-// aside: 03344 | .6651 | .6652 | 78899.
-const char nearlySolved[] = "0011411142111021302131121122031113213321";
 // setup1 with the key piece cut to 1 x 1: nothing can be solved.
 const char noKeyPiece[] = "0011111112111021302121123111031113213321";
 
@@ -35,12 +32,6 @@ protected:
         Game::SetUp();
         open();
         ASSERT_EQ(boardGeometry.cellWidth, 48);
-    }
-    void openWith(const char *text) {
-        DestroyWindow(window);
-        resetProgram();
-        store(text);
-        open();
     }
 
     // Drags the block at the cell one cell in the direction and lets go.

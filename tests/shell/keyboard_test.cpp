@@ -8,9 +8,6 @@ namespace {
 using winapi::testing::scriptMessageBox;
 using winapi::testing::shownMessageBoxes;
 
-// setup1 with the key piece one cell from the exit: 03344 | .6651 | .6652 | 78899.
-const char nearlySolved[] = "0011411142111021302131121122031113213321";
-
 class Keyboard : public Game {
 protected:
     void SetUp() override {
@@ -20,10 +17,7 @@ protected:
         plain = image();
     }
     void openWith(const char *text) {
-        DestroyWindow(window);
-        resetProgram();
-        store(text);
-        open();
+        Game::openWith(text);
         plain = image();
     }
 

@@ -42,6 +42,10 @@ inline bool boardEquals(const Piece (&setup)[pieceCount]) {
 
 inline LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
 
+// setup1 with the key piece one cell from the exit, blocks 1, 2 and 5 moved
+// aside: 03344 | .6651 | .6652 | 78899.
+const char nearlySolved[] = "0011411142111021302131121122031113213321";
+
 class Game : public ::testing::Test {
 protected:
     // The client size that gives cells of 48 pixels at origin (26, 31).
@@ -66,6 +70,14 @@ protected:
             UpdateWindow(window);
         }
         winapi::testing::processEvents();
+    }
+
+    // Opens the window afresh, as a new run of the game, with the text stored.
+    void openWith(const char *text) {
+        DestroyWindow(window);
+        resetProgram();
+        store(text);
+        open();
     }
 
     void command(UINT id) { SendMessageA(window, WM_COMMAND, id, 0); }
