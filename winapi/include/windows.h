@@ -414,8 +414,6 @@ BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 BOOL WINAPI LineTo(HDC dc, int x, int y);
 /* Outlines with the pen and fills with the brush; right and bottom exclusive. */
 BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
-/* Inverts a dotted frame along the rectangle's edge; drawn again, it is gone. */
-BOOL WINAPI DrawFocusRect(HDC dc, const RECT *rect);
 /* A memory DC holding a 1 x 1 monochrome bitmap until another is selected. */
 HDC WINAPI CreateCompatibleDC(HDC dc);
 BOOL WINAPI DeleteDC(HDC dc);

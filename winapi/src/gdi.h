@@ -65,8 +65,6 @@ public:
     void fill(const QRect &area, QRgb color) { fillDevice(toDevice(area), color); }
     // Fills device pixels within the clip.
     void fillDevice(const QRect &area, QRgb color);
-    // Inverts device pixels within the clip: each colour channel, or the bit.
-    void invertDevice(const QRect &area);
     // Logical pixels left to right of one row, clipped.
     void fillRow(int y, int left, int right, QRgb color) { fill(QRect(QPoint(left, y), QPoint(right, y)), color); }
 

@@ -71,21 +71,6 @@ void Surface::fillDevice(const QRect &area, QRgb color) {
     }
 }
 
-void Surface::invertDevice(const QRect &area) {
-    for (const QRect &clip : clipRects_) {
-        const QRect part = area & clip;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            if (mono_) {
-                uchar *row = line(y);
-                for (int x = part.left(); x <= part.right(); ++x) row[x >> 3] ^= uchar(0x80u >> (x & 7));
-                continue;
-            }
-            QRgb *row = rgbLine(y);
-            for (int x = part.left(); x <= part.right(); ++x) row[x] ^= 0x00ffffffu;
-        }
-    }
-}
-
 int Surface::monoIndex(QRgb color) const {
     // The index of the table entry nearest in brightness.
     if (!monoTable_) return qGray(color) >= 128 ? 1 : 0;
@@ -327,26 +312,5 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     surface.fill(QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())), color);
     surface.fill(QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), color);
     surface.fill(QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())), color);
-    return TRUE;
-}
-
-/* Inverts every other pixel of the rectangle's edge, the top-left corner
- * first (right and bottom exclusive): drawn twice, it is gone. */
-BOOL WINAPI DrawFocusRect(HDC handle, const RECT *rect) {
-    Surface surface(handle);
-    if (!surface.valid() || !rect) return FALSE;
-    const int left = rect->left, top = rect->top, right = rect->right - 1, bottom = rect->bottom - 1;
-    if (right < left || bottom < top) return TRUE;
-    auto dot = [&](int x, int y) {
-        if ((x - left + y - top) % 2 == 0) surface.invertDevice(surface.toDevice(QRect(x, y, 1, 1)));
-    };
-    for (int x = left; x <= right; ++x) {
-        dot(x, top);
-        if (bottom != top) dot(x, bottom);
-    }
-    for (int y = top + 1; y < bottom; ++y) {
-        dot(left, y);
-        if (right != left) dot(right, y);
-    }
     return TRUE;
 }
