@@ -15,6 +15,11 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win32)
   endif()
   set(CPACK_GENERATOR ZIP)
+  # The installer is made from the zip's files (packaging/windows/).
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/windows/msi.cmake)
+  set(CPACK_RUVO_WXS ${CMAKE_SOURCE_DIR}/packaging/windows/ruvo.wxs)
+  set(CPACK_RUVO_ICON ${CMAKE_SOURCE_DIR}/res/ruvo.ico)
+  set(CPACK_RUVO_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
   # ruvo-1.02-win64/ruvo.exe, ruvo-1.02-win64/help/...
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
@@ -43,8 +48,11 @@ English and German.]=])
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
   # Debian keeps games in /usr/games; the help is found from there as well
-  # (../share/ruvo/help).
-  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb-games.cmake)
+  # (../share/ruvo/help). The changelog and lintian's overrides are the
+  # package's alone.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb-stage.cmake)
+  set(CPACK_RUVO_DEBIAN_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+  set(CPACK_RUVO_LINTIAN_OVERRIDES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides)
 endif()
 
 include(CPack)

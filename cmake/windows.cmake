@@ -30,8 +30,9 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/res/windows/manifest.rc PROPERTI
 target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 shell32 ole32 kernel32)
 set_target_properties(ruvo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-# Installed, ruvo.exe stands beside its help/ folder.
+# Installed, ruvo.exe stands beside its help/ folder and the licence.
 install(TARGETS ruvo RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 include(CTest)
 if(BUILD_TESTING)

@@ -58,7 +58,6 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [[ -n "$window" ]] || fail "no window titled Ruvo appeared"
-sleep 0.5
 
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
 winx=$X; winy=$Y
@@ -81,7 +80,12 @@ locate_board() {
 # The screen point in the middle of a cell.
 cell_point() { echo "$((winx + originx + $1 * cell + cell / 2)) $((winy + originy + $2 * cell + cell / 2))"; }
 
-locate_board
+# The window may be mapped before its first paint has reached the screen.
+for _ in $(seq 100); do
+    locate_board 2>/dev/null || cell=0
+    [[ $cell -ge $((20 * scale)) ]] && break
+    sleep 0.1
+done
 [[ $cell -ge $((20 * scale)) ]] || fail "the board was not found (cell $cell)"
 echo "board: cell $cell at ($originx, $originy)"
 
@@ -102,18 +106,53 @@ drag() {
     sleep 0.3
 }
 
-# Chooses Game > Save from the keyboard.
-save() {
-    xdotool key --window "$window" alt+g
-    sleep 0.3
-    xdotool key s
-    sleep 0.5
+# The pop-up menu on the screen, if one is: a window of the game's own
+# beside its main window.
+popup() { xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | grep -vx "$window" | head -n 1 || true; }
+
+# menu POPUP [KEY...] ITEM: a menu command from the keyboard: Alt+POPUP, then
+# each KEY (Right goes on to the next pop-up), then ITEM. Each key is pressed
+# once the pop-up it is meant for is on the screen (on a busy machine that can
+# take longer than any fixed pause), and the command returns once the menu has
+# closed.
+menu() {
+    local opened="" shown key deadline
+    xdotool key --window "$window" "alt+$1"
+    shift
+    while (($#)); do
+        deadline=$((SECONDS + 30))
+        until shown=$(popup) && [[ -n $shown && $shown != "$opened" ]]; do
+            ((SECONDS < deadline)) || fail "no menu opened for the key ${key:-Alt}"
+            kill -0 "$game_pid" 2>/dev/null || fail "the game ended in its menu"
+            sleep 0.05
+        done
+        opened=$shown
+        key=$1
+        shift
+        xdotool key "$key"
+    done
+    deadline=$((SECONDS + 30))
+    while [[ -n $(popup) ]]; do
+        ((SECONDS < deadline)) || fail "the menu stayed open after $key"
+        sleep 0.05
+    done
 }
 
-# Fails unless the registry holds the position text.
+# Chooses Game > Save from the keyboard.
+save() { menu g s; }
+
+# Fails unless the registry holds the position text within 10 s (the menu
+# closes before the game carries out its command).
 expect_saved() {
-    [[ -f "$registry" ]] || fail "Save wrote no registry file ($2)"
-    grep -qF "$1" "$registry" || { cat "$registry" >&2; fail "$2"; }
+    local deadline=$((SECONDS + 10))
+    until grep -qsF "$1" "$registry"; do
+        if ((SECONDS >= deadline)); then
+            [[ -f "$registry" ]] || fail "Save wrote no registry file ($2)"
+            cat "$registry" >&2
+            fail "$2"
+        fi
+        sleep 0.1
+    done
     echo "saved $1"
 }
 
@@ -129,11 +168,7 @@ expect_saved "0011011102111021302111122122031113213321" "the key piece did not p
 
 # Solution 1 from the ? menu: it installs the first start position (the
 # position is saved, so nothing is asked) and plays to the end.
-xdotool key --window "$window" alt+g
-sleep 0.3
-xdotool key Right
-sleep 0.3
-xdotool key 1
+menu g Right 1
 # 84 moves of 9 ticks at 10 ms take under 8 seconds when the timer keeps
 # time; a busy machine may need longer, so save until the final grid is
 # there (Save from the menu leaves the playback running).
@@ -154,10 +189,7 @@ expect_saved "$final" "the final grid of solution 1 was not saved"
 # out at once rather than waiting. The last put-down brings the
 # congratulation, and Save stores the same final grid.
 if [[ -n "$keys" ]]; then
-    xdotool key --window "$window" alt+g
-    sleep 0.3
-    xdotool key 1
-    sleep 0.5
+    menu g 1
     # The final grid is stored already: without the file, only a Save after
     # the keys can store it again.
     rm -f "$registry"
@@ -171,19 +203,19 @@ if [[ -n "$keys" ]]; then
         sleep 0.2
     done
     box=""
-    for _ in $(seq 50); do
-        box=$(xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | grep -vx "$window" | head -n 1 || true)
+    for _ in $(seq 100); do
+        box=$(popup)
         [[ -n "$box" ]] && break
         sleep 0.1
     done
     [[ -n "$box" ]] || fail "solving by keys brought no congratulation"
     xdotool windowfocus --sync "$box"
     xdotool key Return
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | grep -qx "$box" || break
+    for _ in $(seq 100); do
+        [[ -z $(popup) ]] && break
         sleep 0.1
     done
-    xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | grep -qx "$box" && fail "the congratulation did not close on Return"
+    [[ -z $(popup) ]] || fail "the congratulation did not close on Return"
     # No window manager gives the focus back to the game's window.
     xdotool windowfocus --sync "$window"
     save
@@ -193,7 +225,7 @@ fi
 
 # Exit: Game > Exit; the game ends with code 0.
 xdotool key --window "$window" alt+g
-sleep 0.3
+until [[ -n $(popup) ]]; do kill -0 "$game_pid" 2>/dev/null || fail "the game ended in its menu"; sleep 0.05; done
 xdotool key e
 status=0
 for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done

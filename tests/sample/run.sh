@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the sample on its own Xvfb, clicks into its client area with xdotool
-# and checks that the message box comes up; then closes box and window.
+# and checks that the message box comes up and the click is noted in the
+# sample's own registry file, under its own name; then closes box and window.
+# The window's class is the sample's own id.
 # With SAMPLE_SHOT=FILE the screen with the box open is saved there.
 #
 # Usage: run.sh SAMPLE_PROGRAM
@@ -29,6 +31,7 @@ done
 [[ -s $scratch/display ]] || { echo "sample: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$scratch/display")
 export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME=$scratch/config
 
 "$sample" >"$scratch/sample.log" 2>&1 &
 sample_pid=$!
@@ -46,10 +49,26 @@ find_window() {
 }
 
 window=$(find_window Sample) || { echo "sample: no window appeared" >&2; cat "$scratch/sample.log" >&2; exit 1; }
+if ! xdotool search --onlyvisible --class '^org\.example\.WinapiSample$' | grep -qx "$window"; then
+  echo "sample: the window's class is not the sample's id" >&2
+  exit 1
+fi
 sleep 0.5
 # Into the client area, below the frame's top line.
 xdotool mousemove --window "$window" 120 120 click 1
 box=$(find_window Clicked) || { echo "sample: the click showed no message box" >&2; cat "$scratch/sample.log" >&2; exit 1; }
+registry=$XDG_CONFIG_HOME/winapi-sample/registry.reg
+if ! grep -qF '[HKEY_CURRENT_USER\Software\Winapi Sample\Last click]' "$registry" 2>/dev/null ||
+  ! grep -qE '^@="Clicked at [0-9]+, [0-9]+"\r?$' "$registry"; then
+  echo "sample: the click is not in $registry" >&2
+  find "$XDG_CONFIG_HOME" >&2 || true
+  exit 1
+fi
+others=$(find "$XDG_CONFIG_HOME" -mindepth 1 -maxdepth 1 ! -name winapi-sample)
+if [[ -n $others ]]; then
+  echo "sample: wrote outside its own configuration folder: $others" >&2
+  exit 1
+fi
 if [[ -n ${SAMPLE_SHOT:-} ]]; then
   sleep 0.5
   import -window root "$SAMPLE_SHOT"
@@ -77,5 +96,5 @@ fi
 wait "$sample_pid"
 status=$?
 sample_pid=
-echo "sample: window, click, message box and exit all as expected"
+echo "sample: window, class, click, message box, registry and exit all as expected"
 exit $status

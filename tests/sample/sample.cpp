@@ -1,6 +1,6 @@
 // A small Win32 program on winapi: a window that paints a framed board of
-// rectangles and a line drawing, answers a click with a message box and
-// closes on Esc.
+// rectangles and a line drawing, answers a click with a message box (and
+// notes the last click in the registry) and closes on Esc.
 #include <windows.h>
 
 #include <stdio.h>
@@ -72,6 +72,7 @@ static LRESULT CALLBACK SampleWndProc(HWND window, UINT message, WPARAM wParam, 
     case WM_LBUTTONDOWN: {
         char text[64];
         snprintf(text, sizeof text, "Clicked at %d, %d", (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
+        RegSetValueA(HKEY_CURRENT_USER, "Software\\Winapi Sample\\Last click", REG_SZ, text, 0);
         MessageBoxA(window, text, "Clicked", MB_OK | MB_ICONINFORMATION);
         return 0;
     }

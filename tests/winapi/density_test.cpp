@@ -86,6 +86,12 @@ void mixedDrawing(HDC dc) {
     LineTo(dc, 150, 101);
     // Far beyond the image on both sides.
     Rectangle(dc, -2000000000, 140, 2000000000, 143);
+    // Focus frames on white and on grey, one drawn twice (and so gone again),
+    // one far beyond the image.
+    Rectangle(dc, 155, 35, 195, 66);
+    const RECT onWhite{160, 40, 190, 61}, onGrey{205, 20, 230, 45}, twice{165, 70, 180, 80};
+    const RECT far{-2000000000, 150, 2000000000, 161};
+    for (const RECT *frame : {&onWhite, &onGrey, &twice, &twice, &far}) DrawFocusRect(dc, frame);
 }
 
 TEST_F(Density, EveryLogicalPixelCoversItsDevicePixelsAndNoMore) {

@@ -65,6 +65,27 @@ TEST_F(Gdi, RectangleOutlinesRightAndBottomExclusiveAndFillsInside) {
               }));
 }
 
+// Every other pixel of the outline inverted, in step with its top right
+// corner; a second frame takes the first away, a frame one pixel thin keeps
+// only its ends.
+TEST_F(Gdi, DrawFocusRectInvertsADottedOutline) {
+    EXPECT_EQ(draw([](HDC dc) {
+                  Rectangle(dc, 0, 0, 10, 7);
+                  const RECT frame{1, 1, 9, 6}, gone{11, 0, 14, 3}, thin{11, 4, 16, 5};
+                  for (const RECT *r : {&frame, &gone, &gone, &thin}) EXPECT_TRUE(DrawFocusRect(dc, r));
+              }, 16, 7),
+              (std::vector<std::string>{
+                  "##########......",
+                  "# # # # ##......",
+                  "##       #......",
+                  "#       ##......",
+                  "##       #.?...?",
+                  "# # # # ##......",
+                  "##########......",
+              }));
+    EXPECT_FALSE(DrawFocusRect(nullptr, nullptr));
+}
+
 TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
     EXPECT_EQ(draw([](HDC dc) {
                   SelectObject(dc, GetStockObject(NULL_BRUSH));

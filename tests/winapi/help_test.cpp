@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "src/internal.h"
 #include "testing.h"
 
 namespace {
@@ -143,6 +147,43 @@ int openViewers() {
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->isVisible() && widget->findChild<QTextBrowser *>()) ++count;
     return count;
+}
+
+// The buttons' mnemonics differ in either language, and Esc closes the
+// viewer wherever its focus is.
+TEST_F(Help, EscClosesTheViewerAndNoTwoButtonsShareAMnemonic) {
+    HelpFiles files;
+    files.add("help", "en", "Probe");
+    files.add("help", "de", "Probe");
+    for (const char *lang : {"C.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        setenv("LANG", lang, 1);
+        ASSERT_TRUE(WinHelpA(fakeWindow(0x10), files.hlp().c_str(), HELP_CONTENTS, 0));
+        QWidget *viewer = winapi::helpViewerOf(fakeWindow(0x10)).window;
+        ASSERT_NE(viewer, nullptr);
+        std::set<QChar> mnemonics;
+        const QList<QPushButton *> buttons = viewer->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            const QString text = button->text();
+            const qsizetype amp = text.indexOf(u'&');
+            ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << text.toStdString();
+            EXPECT_TRUE(mnemonics.insert(text[amp + 1].toLower()).second) << text.toStdString();
+        }
+        EXPECT_EQ(mnemonics.size(), 3u);
+
+        // From the text and from a button alike.
+        for (bool onButton : {false, true}) {
+            ASSERT_TRUE(WinHelpA(fakeWindow(0x10), files.hlp().c_str(), HELP_CONTENTS, 0));
+            QWidget *open = winapi::helpViewerOf(fakeWindow(0x10)).window;
+            ASSERT_NE(open, nullptr);
+            winapi::testing::processEvents();  // the viewer becomes the active window
+            QWidget *focus = onButton ? static_cast<QWidget *>(open->findChildren<QPushButton *>().back())
+                                      : static_cast<QWidget *>(open->findChild<QTextBrowser *>());
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(focus, &press);
+            EXPECT_FALSE(winapi::testing::helpViewer(fakeWindow(0x10)).open);
+        }
+    }
 }
 
 TEST_F(Help, EachWindowHasOneViewerAndQuitClosesOnlyItsOwn) {

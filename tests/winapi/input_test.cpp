@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
+#include <utility>
 
 #include "src/windowing.h"
 #include "window_fixture.h"
@@ -119,6 +121,26 @@ TEST_F(Input, EveryKeyIsAKeyDownAndWithAltASystemKey) {
         ASSERT_EQ(received.size(), 2u);
         EXPECT_EQ(received[1].message, c.message == WM_KEYDOWN ? UINT(WM_KEYUP) : UINT(WM_SYSKEYUP));
         EXPECT_EQ(received[1].wParam, c.virtualKey);
+    }
+}
+
+// Through Qt's window-system path, as X11 delivers keys (shortcut overrides
+// first), in a window with a menu bar: the Help key and F1 are no one's
+// shortcut and reach the program.
+TEST_F(Input, HelpAndF1ReachAWindowWithAMenuBar) {
+    Options options;
+    options.menu = MAKEINTRESOURCE(100);
+    HWND window = shown(options);
+    QWidget *top = winapi::topLevelWidget(window);
+    top->activateWindow();
+    winapi::testing::processEvents();
+    for (const auto &[qtKey, virtualKey] : {std::pair{Qt::Key_Help, 0x2F}, std::pair{Qt::Key_F1, int(VK_F1)}}) {
+        received.clear();
+        QTest::keyClick(top->windowHandle(), qtKey);
+        std::vector<std::pair<UINT, WPARAM>> got;
+        for (const Received &r : received) got.emplace_back(r.message, r.wParam);
+        EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, WPARAM(virtualKey)},
+                                                             {WM_KEYUP, WPARAM(virtualKey)}}));
     }
 }
 

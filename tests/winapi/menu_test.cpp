@@ -1,7 +1,10 @@
 // The menu bar from the class's menu resource: texts in the user's
 // language, greying, and WM_COMMAND when an item is chosen.
 #include <QCoreApplication>
+#include <QMenu>
+#include <QImage>
 #include <QMenuBar>
+#include <QTest>
 #include <cstdlib>
 
 #include "src/windowing.h"
@@ -35,6 +38,35 @@ TEST_F(Menu, BarComesFromTheResourceInTheUsersLanguage) {
     setenv("LANG", "C.UTF-8", 1);
     EXPECT_EQ(winapi::testing::menuItem(window, 104).text, "&Abspeichern");
     EXPECT_EQ(winapi::testing::menuItem(window, 110).text, "Lösung &2");
+}
+
+// F10 and a lone Alt put the bar in its keyboard mode as on Windows: the
+// first menu highlighted and nothing open; the arrows move, Return opens.
+TEST_F(Menu, F10AndALoneAltHighlightTheFirstMenu) {
+    for (Qt::Key key : {Qt::Key_Alt, Qt::Key_F10}) {
+        SCOPED_TRACE(key == Qt::Key_F10 ? "F10" : "Alt");
+        HWND window = withMenu();
+        ShowWindow(window, SW_SHOWNORMAL);
+        QMenuBar *bar = winapi::findWindow(window)->menuBar;
+        QWindow *top = winapi::topLevelWidget(window)->windowHandle();
+        ASSERT_NE(top, nullptr);
+        winapi::topLevelWidget(window)->activateWindow();  // as the desktop does for a new window
+        winapi::testing::processEvents();
+        const QRect first = bar->actionGeometry(bar->actions()[0]);
+        const QImage plain = bar->grab(first).toImage();
+        // Shift+F10 is another key on Windows (the context menu's).
+        QTest::keyClick(top, Qt::Key_F10, Qt::ShiftModifier);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        QTest::keyClick(top, key, key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+        ASSERT_EQ(bar->activeAction(), bar->actions()[0]);
+        EXPECT_FALSE(bar->actions()[0]->menu()->isVisible());
+        EXPECT_NE(bar->grab(first).toImage(), plain) << "the first menu is not highlighted";
+        QTest::keyClick(top, Qt::Key_Right);
+        EXPECT_EQ(bar->activeAction(), bar->actions()[1]);
+        QTest::keyClick(top, Qt::Key_Return);
+        EXPECT_TRUE(bar->actions()[1]->menu()->isVisible());
+        winapi::testing::reset();
+    }
 }
 
 TEST_F(Menu, TheMenuBarTakesItsShareOfTheOuterSize) {

@@ -1,9 +1,9 @@
-/* The part of the Windows API that Ruvo uses, for Linux, implemented on Qt 6
+/* The part of the Windows API that the program uses, for Linux, implemented on Qt 6
  * by the winapi library. Every name, type and value here is the one the real
  * API has, with the same meaning, so the program builds unchanged against the
  * real headers. The resource compiler reads only the constants (RC_INVOKED). */
-#ifndef RUVO_WINAPI_WINDOWS_H
-#define RUVO_WINAPI_WINDOWS_H
+#ifndef WINAPI_WINDOWS_H
+#define WINAPI_WINDOWS_H
 
 /* ---- Constants shared with the resource script ------------------------- */
 
@@ -414,6 +414,9 @@ BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 BOOL WINAPI LineTo(HDC dc, int x, int y);
 /* Outlines with the pen and fills with the brush; right and bottom exclusive. */
 BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+/* Inverts every other pixel of the rectangle's outline, the focus frame; a
+ * second call with the same rectangle takes it away. */
+BOOL WINAPI DrawFocusRect(HDC dc, const RECT *rect);
 /* A memory DC holding a 1 x 1 monochrome bitmap until another is selected. */
 HDC WINAPI CreateCompatibleDC(HDC dc);
 BOOL WINAPI DeleteDC(HDC dc);
@@ -567,4 +570,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 #endif
 
 #endif /* RC_INVOKED */
-#endif /* RUVO_WINAPI_WINDOWS_H */
+#endif /* WINAPI_WINDOWS_H */

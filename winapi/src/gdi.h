@@ -47,6 +47,8 @@ public:
 
     // The device pixels a logical rectangle covers.
     QRect toDevice(const QRect &r) const;
+    // The logical pixels that may cover some of the clip (a little more).
+    QRect logicalBounds() const;
 
     // The areas drawing may touch: the clip region within the image, device pixels.
     const std::vector<QRect> &clipRects() const { return clipRects_; }
@@ -65,6 +67,9 @@ public:
     void fill(const QRect &area, QRgb color) { fillDevice(toDevice(area), color); }
     // Fills device pixels within the clip.
     void fillDevice(const QRect &area, QRgb color);
+    // Inverts the colour of one logical pixel, within the clip.
+    void invert(int x, int y) { invertDevice(toDevice(QRect(x, y, 1, 1))); }
+    void invertDevice(const QRect &area);
     // Logical pixels left to right of one row, clipped.
     void fillRow(int y, int left, int right, QRgb color) { fill(QRect(QPoint(left, y), QPoint(right, y)), color); }
 

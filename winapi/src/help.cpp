@@ -1,6 +1,7 @@
 // WinHelpA: the help viewer, a window with an HTML browser. "Name.hlp" is
 // looked for as name.<language>.html (the user's language first, then the
-// other) in help/ beside the executable, then in ../share/ruvo/help/.
+// other) in help/ beside the executable, then in the program's installed help
+// folder (its identity names it relative to the executable).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,12 +9,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <map>
 
+#include "identity.h"
 #include "internal.h"
 
 namespace winapi {
@@ -36,7 +39,9 @@ QStringList candidates(const QString &helpFile) {
     stem = stem.toLower();
     if (stem.isEmpty()) return {};
     QString app = QCoreApplication::applicationDirPath();
-    const QStringList folders = {app + QStringLiteral("/help"), app + QStringLiteral("/../share/ruvo/help")};
+    QStringList folders = {app + QStringLiteral("/help")};
+    if (const char *installed = applicationIdentity().helpFolder; installed[0])
+        folders << app + u'/' + QString::fromUtf8(installed);
     const QStringList languages = germanUser() ? QStringList{"de", "en"} : QStringList{"en", "de"};
     QStringList paths;
     for (const QString &language : languages)
@@ -55,12 +60,15 @@ public:
         browser_->setOpenExternalLinks(true);
         auto *contents = new QPushButton(german ? QStringLiteral("&Inhalt") : QStringLiteral("&Contents"), this);
         auto *back = new QPushButton(german ? QStringLiteral("&Zurück") : QStringLiteral("&Back"), this);
-        auto *close = new QPushButton(german ? QStringLiteral("&Schließen") : QStringLiteral("&Close"), this);
+        // Each button a mnemonic of its own in either language.
+        auto *close = new QPushButton(german ? QStringLiteral("&Schließen") : QStringLiteral("Cl&ose"), this);
         connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
         connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
         connect(browser_, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
         back->setEnabled(false);
         connect(close, &QPushButton::clicked, this, &QWidget::close);
+        // Esc closes it too, whichever of its parts has the focus.
+        connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(contents);
         buttons->addWidget(back);

@@ -4,22 +4,50 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <cerrno>
+#include <string>
 
 namespace winapi {
 
+namespace {
+
+// Filled in before main by the program's registration, if it has one.
+ApplicationIdentity registered{};
+
+const char *orDefault(const char *value, const char *fallback) { return value && value[0] ? value : fallback; }
+
+}  // namespace
+
+void registerApplicationIdentity(const ApplicationIdentity &identity) { registered = identity; }
+
+const ApplicationIdentity &applicationIdentity() {
+    static const ApplicationIdentity identity = [] {
+        // glibc's name of the executable as it was started, without its folder.
+        static const std::string file = program_invocation_short_name;
+        ApplicationIdentity out;
+        out.name = orDefault(registered.name, file.c_str());
+        out.applicationId = orDefault(registered.applicationId, out.name);
+        out.iconName = orDefault(registered.iconName, out.applicationId);
+        out.helpFolder = orDefault(registered.helpFolder, "");
+        return out;
+    }();
+    return identity;
+}
+
 void setApplicationIdentity() {
-    const QString id = QStringLiteral("io.github.ruvo.Ruvo");
+    const ApplicationIdentity &identity = applicationIdentity();
+    const QString id = QString::fromUtf8(identity.applicationId);
     // On X11 the application name is the class of WM_CLASS, on Wayland the
     // desktop file name is the app id; both must name the desktop entry.
     QCoreApplication::setApplicationName(id);
     QGuiApplication::setDesktopFileName(id);
 
-    // The game links its desktop icon as resources; an installed icon theme
-    // entry stands in where they are missing.
+    // The program links its desktop icon as resources; an installed icon
+    // theme entry stands in where they are missing.
     QIcon icon;
     const QString folder = QStringLiteral(":/app-icon");
     for (const QString &name : QDir(folder).entryList(QDir::Files)) icon.addFile(folder + u'/' + name);
-    if (icon.isNull()) icon = QIcon::fromTheme(id);
+    if (icon.isNull()) icon = QIcon::fromTheme(QString::fromUtf8(identity.iconName));
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 

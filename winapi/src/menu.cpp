@@ -1,9 +1,13 @@
 // The menu bar of a window, built from its class's menu resource in the
 // user's language; choosing an item sends WM_COMMAND with its id.
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <map>
 #include <memory>
 
@@ -43,6 +47,31 @@ Menu *findMenu(HMENU handle) {
 
 constexpr UINT kStateMask = MF_GRAYED | MF_DISABLED;
 constexpr UINT kChecked = 0x0008;
+
+// The bar's keyboard mode, as Windows has it on every platform: a lone Alt
+// highlights the first menu; Return or Down opens it, the arrows move, Esc
+// or another Alt leaves. Qt's menu bar does this where the style asks for it,
+// and has the focus meanwhile; its menu under the keys is drawn as an open
+// one is, which some styles (Fusion) would leave plain until it opens.
+class MenuBarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuBarItem && item && widget && widget->hasFocus() && (item->state & State_Selected)) {
+            QStyleOptionMenuItem highlighted(*item);
+            highlighted.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &highlighted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 QAction *addEntry(QWidget *parent, QAction *action) {
     parent->addAction(action);
@@ -96,6 +125,9 @@ HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar) {
     auto menu = std::make_unique<Menu>();
     menu->window = window;
     addItems(*menu, window, bar, *items, true);
+    auto *style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     Menus &m = menus();
     const uintptr_t handle = m.next;
     m.next += 4;
@@ -104,6 +136,18 @@ HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar) {
 }
 
 void destroyMenu(HMENU menu) { menus().menus.erase(reinterpret_cast<uintptr_t>(menu)); }
+
+void enterMenuKeyboardMode(HWND window) {
+    Window *w = findWindow(window);
+    if (!w || !w->menuBar || !w->frame) return;
+    // What Qt's bar takes for a lone Alt, at the bar's window: the press's
+    // shortcut override, then the release. (Qt reports a modifier key's own
+    // modifier as held: the press reads as Alt with Alt.)
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->frame, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->frame, &release);
+}
 
 MenuCommand menuCommand(HWND window, UINT id) {
     Window *w = findWindow(window);

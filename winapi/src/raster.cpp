@@ -53,6 +53,12 @@ QRect Surface::toDevice(const QRect &r) const {
                                            winapi::toDevice(r.bottom() + 1LL, scale_) - 1));
 }
 
+QRect Surface::logicalBounds() const {
+    if (scale_ == 1.0) return clipBounds_;
+    return QRect(QPoint(int(std::floor(clipBounds_.left() / scale_)) - 1, int(std::floor(clipBounds_.top() / scale_)) - 1),
+                 QPoint(int(std::ceil(clipBounds_.right() / scale_)) + 1, int(std::ceil(clipBounds_.bottom() / scale_)) + 1));
+}
+
 void Surface::fillDevice(const QRect &area, QRgb color) {
     if (area.isEmpty() || !area.intersects(clipBounds_)) return;
     const int index = mono_ ? monoIndex(color) : 0;
@@ -68,6 +74,21 @@ void Surface::fillDevice(const QRect &area, QRgb color) {
         std::fill(first, first + part.width(), color | 0xff000000u);
         for (int y = part.top() + 1; y <= part.bottom(); ++y)
             std::memcpy(rgbLine(y) + part.left(), first, size_t(part.width()) * sizeof(QRgb));
+    }
+}
+
+void Surface::invertDevice(const QRect &area) {
+    for (const QRect &clip : clipRects_) {
+        const QRect part = area & clip;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (mono_) {
+                uchar *row = line(y);
+                for (int x = part.left(); x <= part.right(); ++x) row[x >> 3] ^= uchar(0x80u >> (x & 7));
+                continue;
+            }
+            QRgb *row = rgbLine(y);
+            for (int x = part.left(); x <= part.right(); ++x) row[x] ^= 0x00ffffffu;
+        }
     }
 }
 
@@ -240,6 +261,38 @@ void wideLine(Surface &surface, int x0, int y0, int x1, int y1, int width, QRgb 
     slantedBand(surface, x0, y0, x1, y1, width, color);
 }
 
+// The focus frame: the pixels of a 1-pixel pen's outline (x from left to
+// right - 1, y from top to bottom - 1) whose x + y is even or odd as at its
+// top right corner are inverted, as if the outline were walked round from
+// that corner inverting every other pixel. On an outline one pixel thin the
+// walk passes each pixel twice, both times alike, so only its two ends
+// change (a single pixel not at all).
+void focusFrame(Surface &surface, const RECT &r) {
+    const long long right = r.right - 1LL, bottom = r.bottom - 1LL;
+    const long long parity = (right + r.top) & 1;
+    auto dot = [&](long long x, long long y) {
+        if (((x + y) & 1) == parity) surface.invert(int(x), int(y));
+    };
+    if (right == r.left || bottom == r.top) {
+        if (right != r.left || bottom != r.top) {
+            dot(right, r.top);
+            dot(r.left, bottom);
+        }
+        return;
+    }
+    // Only the part of the outline that can show.
+    const QRect shown = surface.logicalBounds();
+    for (long long x = std::max<long long>(r.left, shown.left()); x <= std::min<long long>(right, shown.right()); ++x) {
+        dot(x, r.top);
+        dot(x, bottom);
+    }
+    for (long long y = std::max<long long>(r.top + 1LL, shown.top()); y <= std::min<long long>(bottom - 1, shown.bottom());
+         ++y) {
+        dot(r.left, y);
+        dot(right, y);
+    }
+}
+
 }  // namespace
 
 void fillClip(HDC handle, COLORREF color) {
@@ -312,5 +365,17 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     surface.fill(QRect(QPoint(outer.left(), inner.bottom() + 1), QPoint(outer.right(), outer.bottom())), color);
     surface.fill(QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())), color);
     surface.fill(QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())), color);
+    return TRUE;
+}
+
+/* Inverts the dotted focus frame of the rectangle (focusFrame); the pen,
+ * brush and current position stay. */
+BOOL WINAPI DrawFocusRect(HDC handle, const RECT *rect) {
+    Surface surface(handle);
+    if (!surface.valid() || !rect) return FALSE;
+    RECT r = *rect;
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    if (r.left < r.right && r.top < r.bottom) focusFrame(surface, r);
     return TRUE;
 }

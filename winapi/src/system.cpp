@@ -1,6 +1,9 @@
 // The application object, the module handle, the version.
 #include <QApplication>
 
+#include <string>
+
+#include "identity.h"
 #include "internal.h"
 
 namespace winapi {
@@ -10,13 +13,14 @@ namespace {
 // and Qt's own options (-reverse, -geometry, -style, ...) would change its
 // window. Qt keeps pointers to both for the application's whole life.
 int qtArgc = 1;
-char fallbackName[] = "ruvo";
-char *qtArgv[] = {fallbackName, nullptr};
+char *qtArgv[] = {nullptr, nullptr};
 }  // namespace
 
 void ensureApplication(int *argc, char **argv) {
     if (QCoreApplication::instance()) return;
-    if (argc && *argc > 0 && argv && argv[0]) qtArgv[0] = argv[0];
+    // Without a command line (a test's own main) the program's name stands in.
+    static std::string name = applicationIdentity().name;
+    qtArgv[0] = argc && *argc > 0 && argv && argv[0] ? argv[0] : name.data();
     // Never destroyed: it must outlive every static that holds Qt objects,
     // and the process ends right after WinMain anyway.
     new QApplication(qtArgc, qtArgv);

@@ -53,6 +53,7 @@ struct Registry {
     bool quitPending = false;
     int quitCode = 0;
     QEventLoop *waiting = nullptr;  // GetMessageA's sleep, woken by a post
+    HWND menuKeyDown = nullptr;     // F10 went down here, no other system key since
     bool sessionHooked = false;
 };
 
@@ -597,8 +598,9 @@ LRESULT WINAPI DispatchMessageA(const MSG *message) {
 
 /* The default handling: WM_CLOSE destroys the window, WM_ERASEBKGND fills the
  * update region with the class brush, WM_PAINT validates, WM_QUERYENDSESSION
- * agrees; the rest does nothing and returns 0. */
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
+ * agrees, F10 pressed and released alone puts the menu bar in its keyboard
+ * mode (as a lone Alt does); the rest does nothing and returns 0. */
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window *w = findWindow(window);
     if (!w) return 0;
     switch (message) {
@@ -618,6 +620,17 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) 
     }
     case WM_QUERYENDSESSION:
         return 1;
+    case WM_SYSKEYDOWN:
+        // A repeat of F10 changes nothing; Shift+F10 and Ctrl+F10 mean other
+        // things on Windows.
+        if (wParam != VK_F10 || !(lParam & (LPARAM(1) << 30)))
+            registry().menuKeyDown =
+                wParam == VK_F10 && !GetKeyState(VK_SHIFT) && !GetKeyState(VK_CONTROL) ? window : nullptr;
+        return 0;
+    case WM_SYSKEYUP:
+        if (wParam == VK_F10 && registry().menuKeyDown == window) enterMenuKeyboardMode(window);
+        registry().menuKeyDown = nullptr;
+        return 0;
     default:
         return 0;
     }

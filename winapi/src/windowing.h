@@ -158,6 +158,9 @@ void killAllTimers();
 // Builds the window's menu bar from the menu resource; null when there is none.
 HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar);
 void destroyMenu(HMENU menu);
+// Puts the window's menu bar in its keyboard mode, the first menu
+// highlighted, as a lone Alt does (or takes it out of it).
+void enterMenuKeyboardMode(HWND window);
 // The item of the window's menu with the command id: its action (null when
 // there is none), its text with its & mnemonic, the pop-up holding it.
 struct MenuCommand {

@@ -1,0 +1,22 @@
+# Run by cpack on the staged Debian package: moves the game from usr/bin to
+# usr/games, where Debian keeps games, and adds the files only a Debian
+# package carries (its changelog under Debian's name, lintian's overrides),
+# which an install into a prefix of one's own does without.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  file(GLOB staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+  foreach(root ${CPACK_TEMPORARY_DIRECTORY} ${staged})
+    if(EXISTS ${root}/usr/bin/ruvo)
+      file(MAKE_DIRECTORY ${root}/usr/games)
+      file(RENAME ${root}/usr/bin/ruvo ${root}/usr/games/ruvo)
+      file(GLOB left ${root}/usr/bin/*)
+      if(NOT left)
+        file(REMOVE_RECURSE ${root}/usr/bin)
+      endif()
+      file(MAKE_DIRECTORY ${root}/usr/share/doc/ruvo ${root}/usr/share/lintian/overrides)
+      file(COPY_FILE ${CPACK_RUVO_DEBIAN_CHANGELOG} ${root}/usr/share/doc/ruvo/changelog.Debian.gz)
+      file(COPY_FILE ${CPACK_RUVO_LINTIAN_OVERRIDES} ${root}/usr/share/lintian/overrides/ruvo)
+      file(CHMOD ${root}/usr/share/doc/ruvo/changelog.Debian.gz ${root}/usr/share/lintian/overrides/ruvo
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+  endforeach()
+endif()

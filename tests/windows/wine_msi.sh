@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a user and Apps and Features use it:
+# cpack makes ruvo-VERSION-win64.msi; installed with its dialogs it shows the
+# licence and installs only once it is accepted; msiexec /qn installs it silently
+# into Program Files\Ruvo (ruvo.exe, help\, LICENSE.txt, nothing else) with
+# a Start-menu shortcut Ruvo to the game and an Apps and Features entry
+# (name, version, publisher, icon, uninstall command); the installed game
+# starts and ends; the entry's uninstall command, run silently, removes
+# every file, the shortcut, the entry and its icon, and leaves the saved
+# position in the registry.
+#
+# Usage: wine_msi.sh BUILD_DIR RUVO_EXE SOURCE_DIR
+set -euo pipefail
+
+build=$(realpath "${1:?usage: wine_msi.sh BUILD_DIR RUVO_EXE SOURCE_DIR}")
+exe=$(realpath "$2")
+source_dir=$(realpath "$3")
+shots=$build
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# A saved position (the second start position), as the game stores it.
+position="0011111102111021302121123122031113213321"
+
+check=wine_msi
+source "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh"
+wine_start
+
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$scratch/packages" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack could not make the packages: $(tail -5 "$scratch/cpack.log")"
+msi=$scratch/packages/ruvo-$version-win64.msi
+[[ -f $msi ]] || fail "cpack made no ruvo-$version-win64.msi beside the zip: $(ls "$scratch/packages")"
+
+# The licence dialog: shown before the installation runs, unless Ruvo is
+# installed already, with the licence's text; Install waits for the box.
+msiinfo export "$msi" InstallUISequence | tr -d '\r' | grep -q -P '^LicenseDlg\tNOT Installed\t1100$' ||
+    fail "the installer shows no licence dialog before it installs"
+msiinfo export "$msi" Control | tr -d '\r' | grep -P '^LicenseDlg\tLicenseText\tScrollableText\t' |
+    grep -q "Permission is hereby granted" || fail "the licence dialog does not hold the MIT licence"
+msiinfo export "$msi" ControlCondition | tr -d '\r' |
+    grep -q -P '^LicenseDlg\tInstall\tDisable\tLicenseAccepted <> "1"$' ||
+    fail "Install is not disabled until the licence is accepted"
+
+folder="$WINEPREFIX/drive_c/Program Files/Ruvo"
+
+# An installation with its dialogs, from the keyboard: Install does nothing
+# until the licence is accepted; then the last page's Finish ends it.
+say "installing with the dialogs: the licence first"
+(cd "$scratch/packages" && exec wine msiexec /i "$(basename "$msi")") >"$scratch/setup.log" 2>&1 &
+setup_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Ruvo Setup$' 2>/dev/null | head -n1) || true
+[[ -n $window ]] || fail "no window Ruvo Setup appeared within 60 s"
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not give Ruvo Setup the keyboard focus"
+sleep 1
+xdotool key alt+i
+sleep 2
+kill -0 "$setup_pid" 2>/dev/null && [[ ! -e $folder ]] || fail "Install went ahead with the licence not accepted"
+xdotool key alt+a
+sleep 0.5
+xdotool key alt+i
+deadline=$((SECONDS + 60))
+until [[ -e $folder/ruvo.exe ]]; do
+    ((SECONDS < deadline)) || fail "the licence accepted, Install did not install within 60 s"
+    sleep 0.5
+done
+sleep 2
+xdotool key Return
+deadline=$((SECONDS + 60))
+while kill -0 "$setup_pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "Finish on the last page did not end the installation"
+    sleep 0.5
+done
+wait "$setup_pid" || fail "the installation with its dialogs ended with code $?"
+(cd "$scratch/packages" && timeout 300 wine msiexec /x "$(basename "$msi")" /qn) || fail "msiexec /x /qn failed"
+[[ ! -e $folder ]] || fail "msiexec /x left Program Files\\Ruvo behind"
+window=""
+
+say "installing $(basename "$msi") silently"
+(cd "$scratch/packages" && timeout 300 wine msiexec /i "$(basename "$msi")" /qn) ||
+    fail "msiexec /i /qn failed"
+
+[[ -d $folder ]] || fail "nothing was installed in Program Files\\Ruvo"
+expected=$( (echo ruvo.exe; echo LICENSE.txt; cd "$source_dir/help" && ls -- *.html *.png | sed 's|^|help/|') | sort)
+installed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+[[ $installed == "$expected" ]] || fail "Program Files\\Ruvo holds $(echo $installed), not $(echo $expected)"
+cmp -s "$folder/ruvo.exe" "$exe" || fail "the installed ruvo.exe is not the build's"
+cmp -s "$folder/LICENSE.txt" "$source_dir/LICENSE" || fail "the installed LICENSE.txt is not LICENSE"
+for page in "$source_dir"/help/*.html "$source_dir"/help/*.png; do
+    cmp -s "$page" "$folder/help/$(basename "$page")" || fail "the installed help/$(basename "$page") differs"
+done
+
+shortcuts=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name '*.lnk')
+[[ $(basename "${shortcuts:-none}") == Ruvo.lnk && $(wc -l <<<"$shortcuts") == 1 ]] ||
+    fail "the Start menu has not one shortcut Ruvo but: ${shortcuts:-none}"
+grep -a -q 'Program Files\\Ruvo\\ruvo.exe' "$shortcuts" || fail "the shortcut Ruvo does not start Program Files\\Ruvo\\ruvo.exe"
+
+# The entry in Apps and Features.
+timeout 30 wine reg query "$uninstall_root" /s 2>/dev/null | tr -d '\r' >"$scratch/uninstall.txt"
+entry=$(awk '/^HKEY/ { key = $0 } $1 == "DisplayName" && $3 == "Ruvo" { print key }' "$scratch/uninstall.txt")
+[[ -n $entry ]] || fail "Apps and Features has no entry named Ruvo"
+value() { awk -v key="$entry" -v name="$1" '/^HKEY/ { inside = ($0 == key) }
+    inside && $1 == name { sub(/^[ ]*[^ ]+[ ]+[^ ]+[ ]+/, ""); print }' "$scratch/uninstall.txt"; }
+[[ $(value DisplayVersion) == "$version" ]] || fail "the entry's version is '$(value DisplayVersion)', not $version"
+[[ $(value Publisher) == "the Ruvo developers" ]] || fail "the entry's publisher is '$(value Publisher)'"
+product=${entry##*\\}
+[[ $(value UninstallString) == "MsiExec.exe /X$product" ]] ||
+    fail "the entry's uninstall command is '$(value UninstallString)', not MsiExec.exe /X$product"
+# Windows Installer keeps the product's icon (ARPPRODUCTICON) for the entry.
+packed=$(timeout 30 wine reg query 'HKCR\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY/ { key = $0 } $1 == "ProductName" && $3 == "Ruvo" { print key }')
+icon=$(timeout 30 wine reg query "$packed" /v ProductIcon 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *ProductIcon *REG_[A-Z_]* *//p')
+[[ -n $icon ]] || fail "the installed product has no icon for Apps and Features"
+icon_file=$(winepath -u "$icon" 2>/dev/null)
+cmp -s "$icon_file" "$source_dir/res/ruvo.ico" || fail "the entry's icon $icon is not the game's"
+say "installed: $(echo $installed), shortcut Ruvo.lnk, entry $product"
+
+# The installed game starts (with a saved position to load) and ends.
+timeout 30 wine reg add 'HKCR\Ruvo\Stellung' /ve /d "$position" /f >/dev/null 2>&1 ||
+    fail "could not store a position"
+wine_window "$folder/ruvo.exe"
+wine_exit
+
+say "uninstalling through the entry's command, silently"
+(cd "$scratch" && timeout 300 wine $(value UninstallString) /qn) || fail "the uninstall command failed"
+[[ ! -e $folder ]] || fail "Program Files\\Ruvo is still there: $(cd "$folder" && find . | tr '\n' ' ')"
+[[ ! -e $shortcuts ]] || fail "the shortcut Ruvo is still in the Start menu"
+[[ ! -e $icon_file ]] || fail "the entry's icon $icon is still there"
+! timeout 30 wine reg query "$entry" >/dev/null 2>&1 || fail "Apps and Features still lists Ruvo"
+stored=$(timeout 30 wine reg query 'HKCR\Ruvo\Stellung' /ve 2>/dev/null | tr -d '\r' |
+    awk '{ for (i = 1; i < NF; i++) if ($i == "REG_SZ") print $(i + 1) }')
+[[ $stored == "$position" ]] || fail "uninstalling took the saved position ('$stored') with it"
+say "uninstalled: no file, shortcut or entry left; the saved position stays"

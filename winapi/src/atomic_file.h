@@ -1,0 +1,52 @@
+// A file replaced atomically under a lock, so that a reader sees either the
+// old or the new file and two programs writing at once lose neither's change.
+// Plain POSIX and std:: only.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace winapi {
+
+// A file as it was found.
+struct FileContent {
+    enum State { Missing, Read, NotRegular, Failed } state = Missing;
+    std::string bytes;
+    struct stat info {};
+    int error = 0;  // errno, when Failed
+};
+
+// The file's bytes. Only a regular file is opened, and without waiting, so a
+// FIFO or a device in its place never blocks nor notices the reader.
+FileContent readFile(const std::string &path);
+
+struct AtomicFile {
+    // Where the file is found; a symlink (or a chain of them) is followed and
+    // its target replaced.
+    std::string path;
+    // Temporary files go beside the target as PREFIX<pid>.tmp, a name no
+    // user picks; the leftovers of writers that died are removed.
+    std::string temporaryPrefix;
+};
+
+// The new content, made from the old: the bytes, and whether the old file is
+// kept aside (under a dated name, never replacing another file) before the
+// new one takes its place.
+struct Replacement {
+    std::string bytes;
+    bool setAside = false;
+};
+
+// Under a lock on the folder of the file's path (waiting a bounded time for
+// another writer, then EWOULDBLOCK), reads the file again, asks change for
+// its new content (given the old bytes, nothing when there is no file) and
+// replaces it: temporary file beside it with the old file's mode, fsync,
+// rename, fsync of the folder. A file that is no regular file is left as it
+// is (EACCES). Returns 0 or the errno of what failed; on failure the old file
+// stays where it was.
+int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change);
+
+}  // namespace winapi
