@@ -88,6 +88,9 @@ void setDeviceScale(qreal scale, HWND window = nullptr);
 // ---- Windows, painting -------------------------------------------------
 // Whether the handle names a live window (not yet destroyed).
 bool windowExists(HWND window);
+// Every live window: for drivers that run a whole program and find its
+// windows afterwards.
+std::vector<HWND> windows();
 // The client image retained from WM_PAINT, at device resolution: its size is
 // the logical client size times the device scale (rounded), which
 // clientScale tells.

@@ -3,6 +3,7 @@
 #include <winapi/identity.h>
 
 namespace {
-const bool registered =
-    (winapi::registerApplicationIdentity({"winapi-sample", "org.example.WinapiSample", nullptr, nullptr}), true);
+const bool registered = (winapi::registerApplicationIdentity(
+                             {"winapi-sample", "org.example.WinapiSample", nullptr, nullptr, nullptr, nullptr}),
+                         true);
 }  // namespace

@@ -2,7 +2,11 @@
 // 2 x 2 blocks, except the key piece's picture, which is stretched from its
 // source at the finer resolution; and dragging leaves nothing behind at any
 // density.
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <string>
 
 #include "game.h"
@@ -96,6 +100,39 @@ TEST_F(Density, DraggingLeavesNothingBehindAtAnyDensity) {
             for (int x = 0; x < whole.width(); ++x) differing += partial.pixel(x, y) != whole.pixel(x, y);
         EXPECT_EQ(differing, 0) << "pixels a drag's partial repaints left otherwise than a whole repaint draws";
         EXPECT_EQ(gridOf(), "03344|1566.|2566.|78899") << "the drags moved the blocks";
+        close();
+    }
+}
+
+// The About box shows the game's icon resource at 1 x; on a denser screen it
+// is drawn from the desktop icon that stands for it (here a plain red one of
+// the finer sizes), not enlarged from its 32 pixels.
+TEST_F(Density, AboutIconIsDrawnFromTheDesktopIconAboveOneTimes) {
+    QIcon desktop;
+    for (int size : {32, 64, 96}) {
+        QPixmap red(size, size);
+        red.fill(Qt::red);
+        desktop.addPixmap(red);
+    }
+    QGuiApplication::setWindowIcon(desktop);
+    struct Forget {
+        ~Forget() { QGuiApplication::setWindowIcon(QIcon()); }
+    } forget;
+    for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        openedAt(scale);
+        QImage shown;
+        winapi::testing::scriptDialog([&](HWND dialog) {
+            for (QLabel *label : QApplication::activeModalWidget()->findChildren<QLabel *>())
+                if (!label->pixmap().isNull()) shown = label->pixmap().toImage();
+            winapi::testing::pressKey(dialog, VK_RETURN);
+        });
+        command(IDM_ABOUT);
+        ASSERT_FALSE(shown.isNull()) << "the About box shows an icon";
+        EXPECT_EQ(shown.size(), QSize(32, 32) * scale);
+        EXPECT_EQ(shown.devicePixelRatio(), scale);
+        const bool red = shown.pixel(shown.width() / 2, shown.height() / 2) == qRgb(255, 0, 0);
+        EXPECT_EQ(red, scale > 1) << (scale > 1 ? "enlarged from the icon resource" : "not the icon resource");
         close();
     }
 }

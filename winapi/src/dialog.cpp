@@ -5,15 +5,18 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cmath>
 #include <memory>
 #include <set>
 
+#include "caption.h"
 #include "internal.h"
 
 namespace winapi {
@@ -143,11 +146,20 @@ QString staticText(const std::string &text, DWORD style) {
     return out;
 }
 
-QPixmap iconPixmap(const ResourceName &name) {
+// scale: device pixels per logical pixel of the dialog.
+QPixmap iconPixmap(const ResourceName &name, qreal scale) {
     HICON icon = LoadIconA(moduleInstance(),
                            name.isNumber ? MAKEINTRESOURCEA(name.number) : name.text.c_str());
     IconObject *object = iconObject(icon);
     if (!object || object->images.empty()) return {};
+    // On a dense screen the program's own icon is drawn from the desktop icon
+    // that stands for it, which has the finer sizes, rather than enlarged
+    // from its 32 pixels.
+    const QIcon desktopIcon = QGuiApplication::windowIcon();
+    if (scale > 1 && isClassIcon(icon) && !desktopIcon.isNull()) {
+        QPixmap fine = desktopIcon.pixmap(QSize(kIconSize, kIconSize), scale);
+        if (!fine.isNull()) return fine;
+    }
     // The icon's natural size, as Windows draws an SS_ICON static.
     for (const QImage &image : object->images)
         if (image.width() == kIconSize && image.height() == kIconSize) return QPixmap::fromImage(image);
@@ -155,7 +167,7 @@ QPixmap iconPixmap(const ResourceName &name) {
         object->images.front().scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-QWidget *makeControl(const DialogControl &control, QWidget *parent, ControlRecord &record) {
+QWidget *makeControl(const DialogControl &control, QWidget *parent, ControlRecord &record, qreal scale) {
     if (isClass(control.windowClass, kButtonClass, "BUTTON")) {
         // Every button style is shown as a push button.
         auto *button = new QPushButton(QString::fromUtf8(control.text.text.c_str()), parent);
@@ -169,7 +181,7 @@ QWidget *makeControl(const DialogControl &control, QWidget *parent, ControlRecor
     if (isClass(control.windowClass, kStaticClass, "STATIC")) {
         DWORD type = control.style & kStaticTypeMask;
         if (type == SS_ICON) {
-            label->setPixmap(iconPixmap(control.text));
+            label->setPixmap(iconPixmap(control.text, scale));
             return label;
         }
         label->setText(control.text.isNumber ? QString() : staticText(control.text.text, control.style));
@@ -218,6 +230,8 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         return QRect(mulDiv(x, baseX, 4), mulDiv(y, baseY, 8), mulDiv(cx, baseX, 4), mulDiv(cy, baseY, 8));
     };
     QRect frame = rect(dialog.x, dialog.y, dialog.cx, dialog.cy);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal scale = owner ? windowScale(ownerWindow) : screen ? screen->devicePixelRatio() : 1;
     window->setFixedSize(frame.size());
     if (!(dialog.style & DS_CENTER)) {
         const QPoint at = dialogPosition(frame.topLeft(), ownerWindow);
@@ -228,7 +242,7 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         auto entry = std::make_unique<ControlRecord>();
         entry->id = control.id;
         entry->style = control.style;
-        QWidget *widget = makeControl(control, window, *entry);
+        QWidget *widget = makeControl(control, window, *entry, scale);
         QRect place = rect(control.x, control.y, control.cx, control.cy);
         if ((control.style & kStaticTypeMask) == SS_ICON && isClass(control.windowClass, kStaticClass, "STATIC"))
             place.setSize(QSize(kIconSize, kIconSize));
@@ -243,6 +257,7 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
         }
         record.controls.push_back(std::move(entry));
     }
+    giveOwnCaption(window);
 }
 
 void endDialog(DialogRecord &record, INT_PTR result) {

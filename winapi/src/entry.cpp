@@ -1,6 +1,10 @@
 // The process entry: sets up Qt and runs the program's WinMain.
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "identity.h"
 #include "internal.h"
@@ -27,10 +31,66 @@ std::string quoted(const std::string &argument) {
     return out + '"';
 }
 
+// What keeps Qt from opening a window, in the words of the variables that
+// name the display.
+std::string displayProblem() {
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+    if (!hasX11 && !hasWayland)
+        return "there is no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    const std::string x11Named = hasX11 ? std::string("DISPLAY=") + x11 : "";
+    const std::string waylandNamed = hasWayland ? std::string("WAYLAND_DISPLAY=") + wayland : "";
+    if (hasX11 && hasWayland) return "neither the display " + waylandNamed + " nor " + x11Named + " can be reached";
+    return "the display " + (hasX11 ? x11Named : waylandNamed) + " cannot be reached";
+}
+
+// While Qt starts, its messages wait: when no platform can open a window, Qt
+// ends the process with abort() after several lines of its own; instead the
+// player gets one line naming the problem, and code 1. Once Qt is up, the
+// messages held back go out as Qt would have written them.
+std::vector<std::pair<QtMsgType, QString>> heldMessages;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type != QtFatalMsg) {
+        heldMessages.emplace_back(type, text);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", winapi::applicationIdentity().name, displayProblem().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void startApplication(int *argc, char **argv) {
+    const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
+    winapi::ensureApplication(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const auto &[type, text] : heldMessages) previous(type, QMessageLogContext(), text);
+    heldMessages.clear();
+}
+
+// --version and --help answer without a window, so they work without a
+// display; true when the first argument was one of them.
+bool answeredOption(int argc, char **argv) {
+    if (argc < 2) return false;
+    const std::string option = argv[1];
+    const winapi::ApplicationIdentity &identity = winapi::applicationIdentity();
+    if (option == "--version") {
+        std::printf("%s %s\n", identity.name, identity.version);
+        return true;
+    }
+    if (option != "--help") return false;
+    std::printf("Usage: %s [--help | --version]\n\n%s", identity.name, identity.usage);
+    std::printf("\nOptions:\n  %-22s%s\n  %-22s%s\n", "--help", "print this text and end", "--version",
+                "print the version and end");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    winapi::ensureApplication(&argc, argv);
+    if (answeredOption(argc, argv)) return 0;
+    startApplication(&argc, argv);
     winapi::setApplicationIdentity();
     // WinMain gets the whole command line without the program name; Qt took none of it.
     std::string commandLine;

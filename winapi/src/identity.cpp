@@ -29,6 +29,8 @@ const ApplicationIdentity &applicationIdentity() {
         out.applicationId = orDefault(registered.applicationId, out.name);
         out.iconName = orDefault(registered.iconName, out.applicationId);
         out.helpFolder = orDefault(registered.helpFolder, "");
+        out.version = orDefault(registered.version, "");
+        out.usage = orDefault(registered.usage, "");
         return out;
     }();
     return identity;

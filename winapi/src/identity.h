@@ -7,7 +7,8 @@
 namespace winapi {
 
 // Every field set: a program that registered nothing is known by its file
-// name, as its id and icon name too, and has no installed help folder ("").
+// name, as its id and icon name too, and has no installed help folder,
+// version or usage text ("").
 const ApplicationIdentity &applicationIdentity();
 
 // Names the application after its desktop entry, so that the X11 window class

@@ -135,6 +135,12 @@ QWidget *topLevelWidget(HWND window);
 // The widget of the window's client area (dialogs are placed from its
 // corner); null when the handle is not a live window.
 QWidget *clientWidget(HWND window);
+// Device pixels per logical pixel of the window's image (the screen's, or
+// what a test pretends); 0 when the handle is not a live window.
+qreal windowScale(HWND window);
+// Whether a registered window class carries the icon: the program's own
+// icon, which the desktop icon stands for.
+bool isClassIcon(HICON icon);
 // Where a top-level window of the size goes (frame position, inner size): no
 // larger than the free area of the screen its owner is on, the decoration
 // allowed for; at the given point or else centred on the owner; inside that area.

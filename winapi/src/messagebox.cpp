@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "caption.h"
 #include "internal.h"
 
 namespace winapi {
@@ -122,6 +123,7 @@ int showMessageBox(HWND owner, const QString &text, const QString &caption, UINT
     size_t defaultIndex = (type & kDefaultButtonMask) >> 8;
     if (defaultIndex >= answers.size()) defaultIndex = 0;
     box.setDefaultButton(static_cast<QPushButton *>(answers[defaultIndex].first));
+    giveOwnCaption(&box);
 
     box.exec();
     for (const auto &[widget, id] : answers)

@@ -184,6 +184,8 @@ QImage clientImage(HWND window) {
     return ownCopy(image);
 }
 
+std::vector<HWND> windows() { return liveWindows(); }
+
 qreal clientScale(HWND window) {
     Window *w = findWindow(window);
     return w ? w->scale : 0;

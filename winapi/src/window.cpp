@@ -215,6 +215,18 @@ QWidget *clientWidget(HWND window) {
     return w ? w->client : nullptr;
 }
 
+qreal windowScale(HWND window) {
+    Window *w = findWindow(window);
+    return w ? pixelRatio(*w) : 0;
+}
+
+bool isClassIcon(HICON icon) {
+    if (!icon) return false;
+    for (const auto &entry : registry().classes)
+        if (entry.second.icon == icon) return true;
+    return false;
+}
+
 QRect placeOnScreen(QSize size, QWidget *owner, const QPoint *at) {
     // What a title bar and frame usually take around a window's inside.
     const QMargins decoration(4, 30, 4, 4);
@@ -438,7 +450,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
     w.frame = new FrameWidget(handle);
     w.frame->setWindowTitle(QString::fromUtf8(windowName ? windowName : ""));
-    if (IconObject *icon = iconObject(c->icon)) w.frame->setWindowIcon(icon->icon());
+    // The desktop shows every window of the program with the program's own
+    // desktop icon (the application's window icon, which the window takes when it
+    // has none of its own); the class icon stands in where there is none.
+    if (QGuiApplication::windowIcon().isNull())
+        if (IconObject *icon = iconObject(c->icon)) w.frame->setWindowIcon(icon->icon());
     if (c->hasMenu) {
         auto *bar = new QMenuBar(w.frame);
         bar->setNativeMenuBar(false);  // part of the window, above the client area

@@ -20,6 +20,11 @@ struct ApplicationIdentity {
     /* Where the installed help files are, relative to the executable's folder
      * (help/ beside the executable is looked at first); null for none. */
     const char *helpFolder;
+    /* The program's version, which `PROGRAM --version` prints; null for none. */
+    const char *version;
+    /* What `PROGRAM --help` prints below its usage line: what the program is
+     * and how it is used (its keys); null for nothing. */
+    const char *usage;
 };
 
 /* Called once, before main. The strings must live as long as the program. */

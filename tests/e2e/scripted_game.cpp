@@ -1,0 +1,195 @@
+// The game as it ships, with a script that plays a short session inside its
+// own message loop, for runs on a real desktop (a Wayland compositor, an X
+// server): the script starts once Qt is up and reports each step on stdout.
+// It moves a block, opens the About box and closes it with Ok, closes the
+// window and answers the save question with No; the game then ends through
+// its own loop. The boxes tell what they declare to the window system.
+#include <windows.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "resource.h"
+#include "shell/mainwindow.h"
+#include "testing.h"
+
+namespace {
+
+void report(const QString &line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString &why) {
+    report("FAIL: " + why);
+    std::exit(2);
+}
+
+// Runs Qt's loop until the condition holds, for at most ten seconds.
+template <typename Condition>
+void waitFor(Condition condition, const QString &what) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 10000) fail("waited in vain for " + what);
+        winapi::testing::processEvents(20);
+    }
+}
+
+QString hashOf(const QImage &image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(pixels.constScanLine(y)), pixels.width() * 4));
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+// The texts or names of the box's buttons.
+QStringList buttonsOf(QWidget *box) {
+    QStringList names;
+    for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+        names << (button->text().isEmpty() ? button->objectName() : button->text());
+    return names;
+}
+
+// What a box of fixed size declares: its size limits and the buttons its
+// window flags ask for; on X11 also what reaches the X server.
+void describeBox(const QString &name, QWidget *box) {
+    const Qt::WindowFlags flags = box->windowFlags();
+    report(QStringLiteral("%1: %2 x %3, minimum %4 x %5, maximum %6 x %7, minimise %8, maximise %9")
+               .arg(name)
+               .arg(box->width())
+               .arg(box->height())
+               .arg(box->minimumWidth())
+               .arg(box->minimumHeight())
+               .arg(box->maximumWidth())
+               .arg(box->maximumHeight())
+               .arg(flags.testFlag(Qt::WindowMinimizeButtonHint) ? "yes" : "no")
+               .arg(flags.testFlag(Qt::WindowMaximizeButtonHint) ? "yes" : "no"));
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt's own decoration (its title bar is the window's top frame
+        // margin) offers minimise and maximise on every window.
+        report(QStringLiteral("%1 wayland: the toolkit's title bar %2, buttons: %3")
+                   .arg(name)
+                   .arg(box->windowHandle()->frameMargins().top() > 0 ? "yes" : "no")
+                   .arg(buttonsOf(box).join(u' ')));
+        return;
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(box->winId()),
+                                         QStringLiteral("WM_NORMAL_HINTS"), QStringLiteral("_MOTIF_WM_HINTS")});
+    if (!xprop.waitForFinished(10000)) fail("xprop did not answer");
+    for (const QString &line : QString::fromLocal8Bit(xprop.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        report(name + " x11: " + line.trimmed());
+}
+
+// On X11, the sizes of the icons the window carries (_NET_WM_ICON).
+void describeIcon(QWindow *frame) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("100000000"), QStringLiteral("-id"),
+                                         QString::number(frame->winId()), QStringLiteral("_NET_WM_ICON")});
+    if (!xprop.waitForFinished(10000)) fail("xprop did not answer");
+    std::vector<std::pair<int, int>> sizes;
+    static const QRegularExpression size(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
+    for (auto match = size.globalMatch(QString::fromLocal8Bit(xprop.readAllStandardOutput())); match.hasNext();) {
+        const QRegularExpressionMatch icon = match.next();
+        sizes.emplace_back(icon.captured(1).toInt(), icon.captured(2).toInt());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    QStringList names;
+    for (const auto &[width, height] : sizes) names << QStringLiteral("%1x%2").arg(width).arg(height);
+    report("main window x11 icons: " + names.join(u' '));
+}
+
+// Waits until the box is on screen and drawn, then tells what it declares.
+void showBox(const QString &name, QWidget *box) {
+    waitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, name + " on screen");
+    winapi::testing::processEvents(200);
+    describeBox(name, box);
+    // A double click on the title bar maximises a window on many desktops.
+    const QSize before = box->size();
+    QWidget *top = box->childAt(box->width() / 2, 5);
+    if (!top) top = box;
+    const QPoint at = top->mapFrom(box, QPoint(box->width() / 2, 5));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, top->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &click);
+    }
+    winapi::testing::processEvents(500);
+    report(QStringLiteral("%1 after a double click on its top: %2")
+               .arg(name, box->size() == before && !box->isMaximized() ? "as before" : "changed"));
+}
+
+QWidget *modalBox() {
+    QWidget *box = QApplication::activeModalWidget();
+    if (!box) fail("no modal box is open");
+    return box;
+}
+
+void play() {
+    waitFor([] { return winapi::testing::windows().size() == 1; }, "the main window");
+    const HWND window = winapi::testing::windows().front();
+    QWindow *frame = nullptr;
+    waitFor(
+        [&frame] {
+            for (QWindow *shown : QGuiApplication::topLevelWindows())
+                if (shown->isExposed()) frame = shown;
+            return frame != nullptr;
+        },
+        "the main window on screen");
+    winapi::testing::processEvents(200);
+    RECT client;
+    GetClientRect(window, &client);
+    report(QStringLiteral("started: client %1 x %2").arg(client.right).arg(client.bottom));
+    report("client image: " + hashOf(winapi::testing::clientImage(window)));
+    describeIcon(frame);
+
+    // Block 1 (column 1, row 1) goes left into the free cell: cells of 48
+    // pixels from (26, 31) at this client size.
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(98, 103));
+    for (int x = 90; x >= 50; x -= 8) SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 103));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(50, 103));
+    report(QStringLiteral("moved: modified %1").arg(modified));
+
+    winapi::testing::scriptDialog([](HWND dialog) {
+        showBox("about", modalBox());
+        winapi::testing::clickButton(dialog, IDOK);
+        report(winapi::testing::isDialogOpen(dialog) ? "about: still open" : "about: closed with Ok");
+    });
+    winapi::testing::chooseMenuItem(window, IDM_ABOUT);
+
+    // The close asks the save question in a real message box, answered No.
+    QTimer::singleShot(0, [] {
+        waitFor([] { return QApplication::activeModalWidget() != nullptr; }, "the save question");
+        auto *box = qobject_cast<QMessageBox *>(modalBox());
+        if (!box) fail("the modal box is no message box");
+        report("asked: " + box->text());
+        showBox("question", box);
+        box->button(QMessageBox::No)->click();
+    });
+    frame->close();
+}
+
+// Runs once the game's QApplication exists, before its WinMain: the script
+// then starts in the game's message loop.
+void startScript() { QTimer::singleShot(0, play); }
+Q_COREAPP_STARTUP_FUNCTION(startScript)
+
+}  // namespace

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The game under a real Wayland compositor (weston, headless), beside the
+# same session on X11 (Xvfb) and offscreen: it starts, paints the same client
+# pixels in all three, opens the About box and closes it, asks the save
+# question on close and ends with code 0; on Wayland it names itself by its
+# application id, and on X11 its boxes declare a fixed size and no minimise
+# or maximise, and its window carries the desktop icon: the icon resource
+# only where no desktop icon is there (the second program, on X11).
+# Usage: wayland.sh SCRIPTED_GAME SCRIPTED_GAME_WITHOUT_DESKTOP_ICON
+#   (both made of tests/e2e/scripted_game.cpp)
+set -euo pipefail
+game=$(readlink -f "$1")
+bare_game=$(readlink -f "$2")
+work=$(mktemp -d /tmp/ruvo-wayland-XXXXXX)
+pids=()
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "--- $(basename "$log"):" >&2; tail -n 40 "$log" >&2; }
+    done
+    exit 1
+}
+
+export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+unset DISPLAY WAYLAND_DISPLAY QT_SCALE_FACTOR
+
+# Runs the scripted session on a platform; its report goes to NAME.out,
+# Qt's and Wayland's messages to NAME.log. Fails unless it ends with code 0
+# having done every step. PROGRAM is the game unless given.
+session() {
+    local name=$1 status=0
+    shift
+    local program=$game
+    [[ $1 == PROGRAM=* ]] && { program=${1#PROGRAM=}; shift; }
+    rm -rf "$work/config"
+    env XDG_CONFIG_HOME="$work/config" "$@" timeout 60 "$program" >"$work/$name.out" 2>"$work/$name.log" || status=$?
+    cat "$work/$name.out" >>"$work/$name.log"
+    [[ $status -eq 0 ]] || fail "the game on $name ended with code $status"
+    local step
+    for step in '^started: client 292 x 254$' '^client image: ' '^moved: modified 1$' '^about: closed with Ok$' \
+        '^asked: Do you want to save the current placement\?$'; do
+        grep -qE "$step" "$work/$name.out" || fail "on $name, no line '$step'"
+    done
+    echo "$name: started, About box opened and closed, save question asked, code 0"
+}
+
+image() { sed -n 's/^client image: //p' "$work/$1.out"; }
+
+session offscreen QT_QPA_PLATFORM=offscreen
+
+# An X server of our own: Xvfb picks a free display and writes its number
+# to fd 3 once it accepts connections.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "no X server could be started"
+x11_display=":$(head -n 1 "$work/display")"
+session x11 QT_QPA_PLATFORM=xcb DISPLAY="$x11_display"
+# No icon theme to find the desktop icon in: the window class's icon stands in.
+mkdir "$work/no-icons"
+session x11-without-desktop-icon PROGRAM="$bare_game" QT_QPA_PLATFORM=xcb DISPLAY="$x11_display" \
+    XDG_DATA_DIRS="$work/no-icons" XDG_DATA_HOME="$work/no-icons"
+icons() { sed -n 's/^main window x11 icons: //p' "$work/$1.out"; }
+[[ $(icons x11) == "16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512" ]] ||
+    fail "on X11 the main window does not carry the desktop icon's sizes but: $(icons x11)"
+[[ $(icons x11-without-desktop-icon) == "16x16 32x32" ]] ||
+    fail "without a desktop icon the main window does not carry the icon resource but: $(icons x11-without-desktop-icon)"
+echo "x11: the main window carries the desktop icon, the icon resource where there is none"
+
+# A compositor of our own: its socket lives in a runtime folder of this run,
+# so parallel runs never meet.
+runtime="$work/runtime"
+mkdir -m 700 "$runtime"
+socket="ruvo-test-$$"
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
+    --width=800 --height=600 >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+    [[ -S "$runtime/$socket" ]] && break
+    sleep 0.1
+done
+[[ -S "$runtime/$socket" ]] || fail "weston did not start"
+# WAYLAND_DEBUG logs every request the game makes, the app id among them.
+session wayland QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client
+grep -q 'xdg_toplevel@[0-9]*\.set_app_id("io\.github\.ruvo\.Ruvo")' "$work/wayland.log" ||
+    fail "on Wayland the game did not name itself io.github.ruvo.Ruvo"
+echo "wayland: application id io.github.ruvo.Ruvo"
+# Each box tells the compositor its size as both its least and its most, and
+# offers no minimise or maximise: Qt's own title bar offers both on every
+# window, and a fixed-size box maximised there ends the game with a protocol
+# error, so the boxes draw a bar of their own. A double click on it changes
+# nothing.
+for box in about question; do
+    size=$(sed -n "s/^$box: \([0-9]*\) x \([0-9]*\),.*/\1, \2/p" "$work/wayland.out")
+    grep -q "set_min_size($size)" "$work/wayland.log" && grep -q "set_max_size($size)" "$work/wayland.log" ||
+        fail "on Wayland the $box box does not declare the fixed size $size"
+    grep -q "^$box wayland: the toolkit's title bar no," "$work/wayland.out" ||
+        fail "on Wayland the $box box has the toolkit's title bar, which offers minimise and maximise"
+    grep -q "^$box after a double click on its top: as before$" "$work/wayland.out" ||
+        fail "on Wayland a double click on the $box box's title bar changed it"
+    echo "wayland: the $box box is fixed at $size, with a title bar of its own"
+done
+
+[[ -n $(image offscreen) && $(image x11) == "$(image offscreen)" && $(image wayland) == "$(image offscreen)" ]] ||
+    fail "the client images differ: offscreen $(image offscreen), X11 $(image x11), Wayland $(image wayland)"
+echo "client image $(image wayland) on all three"
+
+# On X11 each box declares its size as both its least and its most, and asks
+# for no minimise (Motif function 0x08) or maximise (0x10).
+for box in about question; do
+    size=$(sed -n "s/^$box: \([0-9]*\) x \([0-9]*\),.*/\1 by \2/p" "$work/x11.out")
+    grep -qx "$box x11: program specified minimum size: $size" "$work/x11.out" &&
+        grep -qx "$box x11: program specified maximum size: $size" "$work/x11.out" ||
+        fail "on X11 the $box box does not declare the fixed size $size"
+    read -r functions < <(sed -n "s/^$box x11: _MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x[0-9a-f]*, \(0x[0-9a-f]*\),.*/\1/p" "$work/x11.out")
+    [[ -n $functions ]] || fail "on X11 the $box box declares no Motif hints"
+    (((functions & 0x18) == 0)) || fail "on X11 the $box box offers minimise or maximise (functions $functions)"
+    echo "x11: the $box box is $size, fixed, without minimise and maximise"
+done
+echo "1 passed, 0 failed"
