@@ -191,6 +191,9 @@ void releaseKeys() {
 
 LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const int repeat = (lParam >> 30) & 1;  // the key was already down
+    // Keys left waiting by a move that something else cut short (a close
+    // request stops the player) wait no longer.
+    if (!movingByKeys()) waitingCount = 0;
     if (movingByKeys()) {
         if (waitingCount < queueSize && !(repeat && waitingCount > 0)) waiting[waitingCount++] = wParam;
     } else if (demoState.running) {

@@ -145,6 +145,16 @@ TEST_F(Keyboard, ArrowsDuringAMoveAreCarriedOutNextAndHeldOnesDoNotPileUp) {
     ticks(30);
     EXPECT_EQ(Board[1].x, 1);
     EXPECT_EQ(winapi::testing::beeps(), beeps + 1) << "the second move is refused by block 5, once";
+
+    // A close request stops the move; what waited behind it is dropped.
+    key(Qt::Key_Left);
+    key(Qt::Key_Down);
+    scriptMessageBox(IDCANCEL);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    key(Qt::Key_Left);
+    ticks(30);
+    EXPECT_EQ(Board[1].x, 0);
+    EXPECT_EQ(Board[1].y, 1) << "only the arrow after the close moved the block";
 }
 
 TEST_F(Keyboard, PuttingDownRunsTheWinTestAndAWinLocksPickingUp) {
