@@ -4,9 +4,9 @@
 // last position whose save completed or the one being saved, never a damaged
 // or missing one once a first save has completed. Some runs meet the leftover
 // temporary files of many writers that are gone, which the save cleans up,
-// and some a file that is not a registry file, which the save moves aside:
-// kills fall into both, and neither the users' files beside the registry nor
-// a byte of the unreadable file may be lost.
+// and some a file that is not a registry file or is too large to be read,
+// which the save moves aside: kills fall into both, and neither the users'
+// files beside the registry nor a byte of the unreadable file may be lost.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -130,6 +130,10 @@ std::string unreadableFile() {
 
 constexpr int staleWriters = 400;
 
+// Some of the unreadable files are too large to be read at all: sparse, so
+// that they take neither time to make nor space on the disk.
+constexpr off_t tooLarge = off_t(129) << 20;
+
 TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
     ScratchConfig config;
     const std::string folder = config.dir() + "/ruvo";
@@ -153,7 +157,12 @@ TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
     unsigned long saves = 0, allSaves = 0;  // completed since the registry was last replaced, and in all
     int survived = 0, beforeFirstSave = 0, inFlightVersion = 0;
     int duringCleanup = 0, beforeSetAside = 0, duringSetAside = 0, afterSetAside = 0, duplicates = 0;
-    bool unreadableInPlace = false;
+    bool unreadableInPlace = false, unreadableIsLarge = false;
+    int metLarge = 0;
+    // Whether the file at path is the unreadable file, as a whole.
+    auto isUnreadable = [&](const fs::path &path) {
+        return unreadableIsLarge ? fs::file_size(path) == uintmax_t(tooLarge) : readBytes(path) == unreadable;
+    };
     for (int k = 0; k < killCount; ++k) {
         // Every few kills the registry starts afresh, so that kills also meet
         // the save that creates the file.
@@ -167,11 +176,14 @@ TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
         if (planted)
             for (pid_t writer : gone) writeBytes(folder + "/" + temporaryName(writer), "half a regis");
         if (setAside) {
-            writeBytes(folder + "/registry.reg", unreadable);
+            unreadableIsLarge = k % 8 == 7;
+            writeBytes(folder + "/registry.reg", unreadableIsLarge ? std::string() : unreadable);
+            if (unreadableIsLarge) fs::resize_file(folder + "/registry.reg", uintmax_t(tooLarge));
             saves = 0;
             unreadableInPlace = true;
         }
         const bool metUnreadable = unreadableInPlace;
+        metLarge += metUnreadable && unreadableIsLarge;
 
         std::chrono::microseconds delay(planted || setAside ? earlyDelays(random) : delays(random));
         long completed = runAndKill(saves, delay);
@@ -204,13 +216,14 @@ TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
         int asides = 0, copies = 0;
         for (const auto &entry : fs::directory_iterator(folder))
             if (entry.path().filename().string().rfind("registry.reg.unreadable-", 0) == 0) {
-                EXPECT_EQ(readBytes(entry.path()), unreadable) << entry.path() << " after kill " << k + 1;
-                copies += readBytes(entry.path()) == unreadable;
+                const bool whole = metUnreadable && isUnreadable(entry.path());
+                EXPECT_TRUE(whole) << entry.path() << " is not the unreadable file after kill " << k + 1;
+                copies += whole;
                 ++asides;
                 fs::remove(entry.path());
             }
         if (metUnreadable) {
-            bool inPlace = fs::exists(folder + "/registry.reg") && readBytes(folder + "/registry.reg") == unreadable;
+            bool inPlace = fs::exists(folder + "/registry.reg") && isUnreadable(folder + "/registry.reg");
             copies += inPlace;
             EXPECT_GE(copies, 1) << "the unreadable file was lost at kill " << k + 1 << " (seed " << seed << ")";
             intact = intact && copies >= 1;
@@ -244,7 +257,8 @@ TEST(SavedPosition, SurvivesKillsOfTheSavingProcess) {
               << " kills fell into the cleanup of " << gone.size() << " temporary files of writers that are gone\n  "
               << beforeSetAside + duringSetAside + afterSetAside << " kills met an unreadable file: " << beforeSetAside << " before it was moved aside, "
               << duringSetAside << " while it was being moved aside and replaced, " << afterSetAside
-              << " after; " << duplicates << " left it twice\n  " << leftover
+              << " after; " << duplicates << " left it twice; " << metLarge << " of them met a file too large to read\n  "
+              << leftover
               << " temporary files of running writers left; seed " << seed << "\n";
     EXPECT_EQ(survived, killCount);
     // A saver that never saved would make every kill look harmless.

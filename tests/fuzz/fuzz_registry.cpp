@@ -1,7 +1,11 @@
 // libFuzzer target: the registry's .reg format alone, on bytes in memory. The
-// input is a key's path (its parts below HKEY_CLASSES_ROOT, as a program names
-// them), a value and the bytes of a file, each of the first two a length byte
-// and its bytes. The file must read without a crash and give back its bytes
+// input is a kind byte, a key's path (its parts below HKEY_CLASSES_ROOT, as a
+// program names them), a value and the bytes of a file, the path and the value
+// each a length byte and its bytes. A kind with its low bit set makes a large
+// file out of a small input: a prefix, a fragment repeated up to 65,535 times
+// (a megabyte at most: deep section headers, many keys, long lines) and the
+// rest; reading it must cost time and memory in proportion, which the fuzzer's
+// time and memory limits check. The file must read without a crash and give back its bytes
 // when encoded again; storing the value must give a file that reads the value
 // back, keeps every other key's value and its encoding, or starts afresh
 // (setting the old bytes aside only when they were something).
@@ -10,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "src/registry_format.h"
@@ -39,6 +44,8 @@ void fail(const char *what) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const uint8_t kind = size ? data[0] : 0;
+    if (size) ++data, --size;
     // The path as RegSetValueA makes it: empty parts dropped, no line breaks,
     // plain text only.
     const std::string parts = field(data, size);
@@ -54,7 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (parts.find_first_of("\r\n") != std::string::npos || !isPlainText(path)) return 0;
     const std::string value = field(data, size);
-    const std::string file(reinterpret_cast<const char *>(data), size);
+    std::string file;
+    if (kind & 1) {
+        file = field(data, size);
+        const std::string fragment = field(data, size);
+        size_t count = size >= 2 ? size_t(data[0]) | size_t(data[1]) << 8 : 0;
+        if (size >= 2) data += 2, size -= 2;
+        if (!fragment.empty()) count = std::min(count, (size_t(1) << 20) / fragment.size());
+        for (size_t i = 0; i < count; ++i) file += fragment;
+    }
+    file.append(reinterpret_cast<const char *>(data), size);
 
     Document doc = decode(file);
     if (encode(Document(doc)) != file) fail("the bytes do not encode back");

@@ -200,6 +200,9 @@ RegFile readRegFile(const std::string &bytes) {
 // Where the registry file stands.
 enum class Place {
     File,             // the file itself
+    Sparse,           // a file of 40 GB without a byte on the disk
+    OthersFile,       // a file of another user's, saved into by root
+    ReadOnly,         // a file its owner made read-only (0444)
     Symlink,          // registry.reg is a link to another folder's file
     DanglingSymlink,  // ... to a file that is not there yet
     Fifo,             // registry.reg is a FIFO
@@ -265,6 +268,16 @@ std::string largeFile() {
     return regFile(body);
 }
 
+// A file too large to be read, made in no time and taking no disk space.
+const off_t sparseSize = off_t(40) << 30;
+
+// One section header of 60,000 path parts (180 KB) before our key.
+std::string deepFile() {
+    std::string deep = "[HKEY_CURRENT_USER";
+    for (int i = 0; i < 60000; ++i) deep += "\\ab";
+    return regFile(theirKeys + deep + "]\n\"Deep\"=\"x\"\n\n" + ourKey);
+}
+
 std::vector<Case> cases() {
     const std::string ordinary = regFile(ourKey + "\n" + theirKeys);
     return {
@@ -319,6 +332,9 @@ std::vector<Case> cases() {
          {{"HKEY_CURRENT_USER\\Software\\Large\\Key0", "Data", "\"" + std::string(800, 'v') + "\""},
           {"HKEY_CURRENT_USER\\Software\\Large\\Key" + std::to_string(largeKeys - 1), "Data",
            "\"" + std::string(800, 'v') + "\""}}},
+        {"a section 60,000 keys deep", deepFile(), setup2Text, Place::File, "UTF-8", false, theirEntries},
+        {"a sparse file of 40 GB, too large to read", std::nullopt, setup1Text, Place::Sparse, "UTF-8", false, {}, {},
+         true},
         {"one stray byte before the header", "X" + ordinary, setup2Text, Place::File, "UTF-8", false, theirEntries},
         {"an unknown header", regFile(ourKey, "Windows Registry Editor Version 6.00"), setup1Text, Place::File, "UTF-8",
          false, {}, {}, true},
@@ -331,6 +347,9 @@ std::vector<Case> cases() {
           {"registry.reg.123456", "looks temporary too"},
           {".ruvo-registry-1.tmp", "a writer that is alive"}},
          {".ruvo-registry-DEAD.tmp"}},
+        {"another user's file, saved into by root", ordinary, setup2Text, Place::OthersFile, "UTF-8", false,
+         theirEntries},
+        {"a read-only file", ordinary, setup2Text, Place::ReadOnly},
         {"a symlink to another folder's file", ordinary, setup2Text, Place::Symlink, "UTF-8", false, theirEntries},
         {"a dangling symlink", std::nullopt, setup1Text, Place::DanglingSymlink},
         {"a FIFO", std::nullopt, setup1Text, Place::Fifo},
@@ -344,7 +363,7 @@ std::vector<Case> cases() {
 
 bool saves(Place place) {
     return place != Place::Fifo && place != Place::Device && place != Place::Directory && place != Place::Locked &&
-           place != Place::NoFolder;
+           place != Place::NoFolder && place != Place::ReadOnly;
 }
 
 // The process id of a process that has ended.
@@ -440,12 +459,26 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
         case Place::NoFolder:
             leaveHome(scratch.dir() + "/nowhere", scratch.dir() + "/cwd");
             break;
+        case Place::Sparse: {
+            int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, sparseSize), 0);
+            close(fd);
+            break;
+        }
         case Place::File:
+        case Place::OthersFile:
+        case Place::ReadOnly:
             break;
         }
         if (c.file) {
             writeBytes(file, *c.file);
             fs::permissions(file, fs::perms(0640));
+        }
+        if (c.place == Place::ReadOnly) fs::permissions(file, fs::perms(0444));
+        if (c.place == Place::OthersFile) {
+            if (geteuid() != 0) continue;  // only root can give the file away
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
         }
         for (const auto &[name, content] : c.besides) writeBytes(folder + "/" + name, content);
         for (const std::string &name : c.removed) {
@@ -497,7 +530,10 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
                 if (name.rfind(asidePrefix, 0) == 0) {
                     ++asides;
                     expected.insert(name);
-                    EXPECT_EQ(readBytes(fs::path(file).parent_path() / name), *c.file);
+                    if (c.place == Place::Sparse)
+                        EXPECT_EQ(fs::file_size(fs::path(file).parent_path() / name), uintmax_t(sparseSize));
+                    else
+                        EXPECT_EQ(readBytes(fs::path(file).parent_path() / name), *c.file);
                 }
             EXPECT_EQ(asides, 1);
         }
@@ -538,6 +574,11 @@ TEST_F(RegistryFiles, StartSaveAndLoadKeepEverythingTheFileHolds) {
             EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << line;
         if (c.file && !c.setAside) {
             EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640)) << "the file keeps its mode";
+            struct stat info;
+            ASSERT_EQ(stat(file.c_str(), &info), 0);
+            const uid_t owner = c.place == Place::OthersFile ? 65534 : geteuid();
+            EXPECT_EQ(info.st_uid, owner) << "the file keeps its owner";
+            EXPECT_EQ(info.st_gid, c.place == Place::OthersFile ? 65534 : getegid()) << "and its group";
             // Nothing but our value changed: the old file's lines are all there.
             RegFile before = readRegFile(*c.file);
             int changed = 0;

@@ -68,6 +68,31 @@ TEST(RegistryFormat, TheParserAppliesTheFileAsTheRegistryEditorDoes) {
     for (const Case &c : cases) EXPECT_EQ(valueIn(c.text, c.path), c.value) << c.what;
 }
 
+// One header of 60,000 path parts (180 KB): every parent is a key, yet the
+// keys kept hold no more bytes than the text, however deep the path.
+TEST(RegistryFormat, ADeepSectionCostsNoMoreThanItsOwnBytes) {
+    std::string deep = "HKEY_CURRENT_USER";
+    for (int i = 0; i < 60000; ++i) deep += "\\ab";
+    const std::string text = v5 + "[" + deep + "]\n@=\"deep\"\n\n[-" + deep.substr(0, deep.size() - 3) +
+                             "]\n\n[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"v\"\n";
+    std::optional<Hive> hive = winapi::reg::readKeys(text);
+    ASSERT_TRUE(hive);
+    size_t held = 0;
+    for (const auto &[path, key] : hive->keys) held += path.size() + key.text.size();
+    EXPECT_LE(held, text.size());
+    // The deleted key's parent stays, the rest of the path with it.
+    const std::string parent = deep.substr(0, deep.size() - 6);
+    ASSERT_TRUE(hive->find(parent));
+    EXPECT_TRUE(hive->find(parent.substr(0, 17 + 3 * 3000)));
+    EXPECT_FALSE(hive->find(deep));
+    EXPECT_EQ(valueIn(text, "HKEY_CLASSES_ROOT\\Ruvo\\Stellung"), "v");
+
+    Edit edit = winapi::reg::storeDefaultValue(text, parent + "\\x", "new");
+    EXPECT_FALSE(edit.setAside);
+    EXPECT_EQ(edit.bytes.substr(0, text.size()), text);
+    EXPECT_EQ(valueIn(edit.bytes, parent + "\\x"), "new");
+}
+
 TEST(RegistryFormat, AnEditChangesTheTextOnlyWhereTheValueStands) {
     struct Case {
         const char *what;

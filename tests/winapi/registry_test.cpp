@@ -1,12 +1,20 @@
 // The registry file: round trips of any byte string, the buffer rules of
 // RegQueryValueA, keys that do not exist, failed writes that keep the old
 // file, damaged files, and two processes writing at once.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +23,32 @@
 
 #include "scratch.h"
 #include "testing.h"
+
+// Faults put into the calls the registry makes, while they are set: the
+// rename of a temporary file onto the registry file fails, or the fsync of
+// a folder.
+static bool failRenames = false, failFolderSyncs = false;
+
+extern "C" int rename(const char *from, const char *to) {
+    using Real = int (*)(const char *, const char *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+    if (failRenames && std::strstr(from, "-registry-")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat info;
+    if (failFolderSyncs && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -242,6 +276,93 @@ TEST(Registry, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
     onlyTheRegistryAnd("registry.reg.Ab12Cd");
 }
 
+// Root saving with a user's environment (su without -, sudo -E) into the
+// user's file: the file stays the user's. A writer that cannot give the new
+// file the old one's owner leaves the old file as it was.
+TEST(Registry, AReplacedFileKeepsItsOwnerOrIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const uid_t user = 65534, other = 65533;
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "the user's", 0), ERROR_SUCCESS);
+    const std::string file = config.registryFile();
+    ASSERT_EQ(chown(file.c_str(), user, user), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user);
+    EXPECT_EQ(info.st_gid, user);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+
+    // A third user who may write the folder and read the file, but cannot
+    // give a file to its owner.
+    ASSERT_EQ(chmod(config.dir().c_str(), 0711), 0);
+    ASSERT_EQ(chmod((config.dir() + "/ruvo").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    const std::string before = readBytes(file);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(other) != 0 || setuid(other) != 0) _exit(100);
+        _exit(static_cast<int>(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "the third's", 0)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readBytes(file), before);
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"registry.reg"}) << "no temporary file left";
+}
+
+// The names in the registry's folder.
+std::vector<std::string> namesInFolder(const ScratchConfig &config) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Registry, AFailedRenamePutsAFileSetAsideBack) {
+    ScratchConfig config;
+    const std::string unreadable = "not a registry file, but someone's bytes\n";
+    writeBytes(config.registryFile(), unreadable);
+    failRenames = true;
+    LSTATUS status = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
+    failRenames = false;
+    EXPECT_EQ(status, ERROR_WRITE_FAULT);
+    EXPECT_EQ(readBytes(config.registryFile()), unreadable);
+    EXPECT_EQ(namesInFolder(config), std::vector<std::string>{"registry.reg"});
+    // The next Save sets it aside and takes its place.
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    EXPECT_EQ(namesInFolder(config).size(), 2u);
+}
+
+// A folder planted under the name this process's temporary file had.
+TEST(Registry, NothingPlantedUnderATemporaryNameStopsASave) {
+    ScratchConfig config;
+    const std::string planted = config.dir() + "/ruvo/.ruvo-registry-" + std::to_string(getpid()) + ".tmp";
+    std::filesystem::create_directories(planted + "/inside");
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+    EXPECT_TRUE(std::filesystem::is_directory(planted + "/inside"));
+    EXPECT_EQ(namesInFolder(config).size(), 2u) << "no temporary file left";
+}
+
+TEST(Registry, AFailedSyncOfTheFolderIsReported) {
+    ScratchConfig config;
+    failFolderSyncs = true;
+    LSTATUS status = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
+    failFolderSyncs = false;
+    EXPECT_EQ(status, ERROR_WRITE_FAULT);
+}
+
 TEST(Registry, WritesThatCannotBeDoneReturnAnError) {
     {
         // The registry's folder is a file.
@@ -299,13 +420,61 @@ TEST(Registry, ADamagedFileReadsAsMissingKeys) {
     }
 }
 
-TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
+// The process's address space now, in bytes.
+size_t addressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Registry, RunningOutOfMemoryFailsTheCallAndEndsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+    // The calls run in a fresh copy of this program, whose memory holds
+    // nothing the tests before left free, under a limit on its address space.
+    if (getenv("REGISTRY_OUT_OF_MEMORY")) {
+        const rlim_t limit = addressSpace() + (rlim_t(150) << 20);
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        HKEY key;
+        LSTATUS open = RegOpenKeyA(HKEY_CLASSES_ROOT, "Ruvo", &key);
+        LSTATUS set = RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0);
+        _exit(open == ERROR_SUCCESS ? 1 : set != ERROR_OUTOFMEMORY ? 2 : 0);
+    }
+    // Keys enough to need far more memory than the limit leaves, in a file
+    // well under the size limit.
     ScratchConfig config;
-    const int writers = 4, keysEach = 25;
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Ruvo\\Stellung]\n@=\"kept\"\n";
+    for (int k = 0; text.size() < (size_t(60) << 20); ++k)
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\K" + std::to_string(k) + "]\n";
+    writeBytes(config.registryFile(), text);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("REGISTRY_OUT_OF_MEMORY", "1", 1);
+        const std::string filter = "--gtest_filter=Registry.RunningOutOfMemoryFailsTheCallAndEndsNothing";
+        execl("/proc/self/exe", "test_winapi", filter.c_str(), static_cast<char *>(nullptr));
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the calls ended the process (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the key was found, 2: the write did not fail for want of memory";
+    EXPECT_EQ(readBytes(config.registryFile()), text);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "kept") << "with memory enough the file reads";
+#endif
+}
+
+// Writers in child processes at once, the w-th storing keysEach keys of its
+// own through the configuration folder configs[w]; then every key is there
+// (read through configs[0]).
+void expectWritersLoseNoKeys(const std::vector<std::string> &configs, int keysEach) {
     std::vector<pid_t> children;
-    for (int w = 0; w < writers; ++w) {
+    for (size_t w = 0; w < configs.size(); ++w) {
         pid_t child = fork();
         if (child == 0) {
+            setenv("XDG_CONFIG_HOME", configs[w].c_str(), 1);
             int failures = 0;
             for (int k = 0; k < keysEach; ++k) {
                 std::string path = "Writer" + std::to_string(w) + "\\Key" + std::to_string(k);
@@ -319,15 +488,87 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
     for (pid_t child : children) {
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writes failed: " << WEXITSTATUS(status);
     }
-    for (int w = 0; w < writers; ++w)
+    // Read through the first writer's folder (the test's scratch folder
+    // gives the environment back).
+    setenv("XDG_CONFIG_HOME", configs[0].c_str(), 1);
+    int lost = 0;
+    for (size_t w = 0; w < configs.size(); ++w)
         for (int k = 0; k < keysEach; ++k) {
             std::string writer = "Writer" + std::to_string(w), key = "Key" + std::to_string(k);
             Read read = readValue(writer.c_str(), key.c_str());
-            EXPECT_EQ(read.status, ERROR_SUCCESS) << writer << "\\" << key;
-            EXPECT_EQ(read.text, "value " + std::to_string(w) + "." + std::to_string(k));
+            lost += read.status != ERROR_SUCCESS || read.text != "value " + std::to_string(w) + "." + std::to_string(k);
         }
+    EXPECT_EQ(lost, 0) << "of " << configs.size() * keysEach << " keys";
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
+    ScratchConfig config;
+    expectWritersLoseNoKeys(std::vector<std::string>(4, config.dir()), 25);
+}
+
+// Whether a process waits for a lock on the file with this inode: the
+// kernel lists waiters in /proc/locks, marked "->".
+bool someoneWaitsForLock(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+}
+
+// Eight writers beside another program that keeps the folder's lock and lets
+// it go only when a writer waits for it, as a fair lock hands it on: a
+// writer that waits in the kernel's queue gets its turn, one that only
+// looks now and then never finds the lock free. No Save may fail.
+TEST(Registry, NoSaveFailsBecauseOthersAreSaving) {
+    ScratchConfig config;
+    const std::string folder = config.dir() + "/ruvo";
+    std::filesystem::create_directories(folder);
+    struct stat info;
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        close(stop[1]);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        flock(lock, LOCK_EX);
+        char byte;
+        while (read(stop[0], &byte, 1) < 0 && errno == EAGAIN) {
+            if (someoneWaitsForLock(info.st_ino)) {
+                flock(lock, LOCK_UN);
+                usleep(500);
+                flock(lock, LOCK_EX);
+            } else {
+                usleep(200);
+            }
+        }
+        _exit(0);
+    }
+    close(stop[0]);
+    expectWritersLoseNoKeys(std::vector<std::string>(8, config.dir()), 20);
+    close(stop[1]);
+    waitpid(other, nullptr, 0);
+}
+
+// Two configuration folders whose registry.reg links to one file (as a
+// dotfiles repository links them): writers through both links wait for
+// each other.
+TEST(Registry, WritersThroughTwoLinksToOneFileLoseNoKeys) {
+    ScratchConfig config;
+    const std::string shared = config.dir() + "/dotfiles/registry.reg";
+    writeBytes(shared, "Windows Registry Editor Version 5.00\n");
+    std::vector<std::string> configs;
+    for (const char *name : {"/one", "/two"}) {
+        std::filesystem::create_directories(config.dir() + name + "/ruvo");
+        std::filesystem::create_symlink("../../dotfiles/registry.reg", config.dir() + name + "/ruvo/registry.reg");
+    }
+    for (int w = 0; w < 8; ++w) configs.push_back(config.dir() + (w % 2 ? "/one" : "/two"));
+    expectWritersLoseNoKeys(configs, 25);
+    EXPECT_TRUE(std::filesystem::is_symlink(config.dir() + "/two/ruvo/registry.reg"));
 }
 
 TEST(Registry, TheFileFollowsTheConfigurationFolderOfEachCall) {

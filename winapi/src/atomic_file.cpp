@@ -6,13 +6,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -59,6 +65,10 @@ public:
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -66,7 +76,7 @@ private:
 
 }  // namespace
 
-FileContent readFile(const std::string &path) {
+FileContent readFile(const std::string &path, size_t limit) {
     FileContent file;
     // Checked before opening and again on what was opened, which may have
     // been put in the file's place in between.
@@ -85,10 +95,21 @@ FileContent readFile(const std::string &path) {
     if (unreadable(stat(path.c_str(), &file.info) != 0)) return file;
     FileDescriptor in(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (unreadable(in.get() < 0 || fstat(in.get(), &file.info) != 0)) return file;
+    // A file may be larger than it says (it grows, or it is a kernel's file
+    // of size 0): one byte more than the limit tells.
+    const auto tooLarge = [&file] {
+        file.state = FileContent::TooLarge;
+        file.bytes = std::string();
+        return file;
+    };
+    if (static_cast<unsigned long long>(file.info.st_size) > limit) return tooLarge();
     file.bytes.resize(static_cast<size_t>(file.info.st_size) + 1);
     size_t done = 0;
     while (true) {
-        if (done == file.bytes.size()) file.bytes.resize(file.bytes.size() * 2);
+        if (done == file.bytes.size()) {
+            if (done > limit) return tooLarge();
+            file.bytes.resize(std::min(file.bytes.size() * 2, limit + 1));
+        }
         ssize_t n = read(in.get(), file.bytes.data() + done, file.bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -121,35 +142,85 @@ bool writeAll(int fd, const std::string &text) {
     return true;
 }
 
-// Waits for other writers, but not for ever. The lock is on the registry's
-// folder itself, so no lock file is left behind; it ends with the descriptor.
+// Waits for other writers, but not for ever. The lock is on the folder
+// itself, so no lock file is left behind; it ends with the descriptor. The
+// wait is the kernel's, a blocking flock that wakes the moment the lock is
+// let go (one that looked now and then could miss its turn again and again
+// while others took the lock): it runs in a helper thread so that it can be
+// given up at a deadline. A helper given up on lets the lock go as soon as it
+// gets it.
 int lockFolder(int folder) {
-    auto giveUp = std::chrono::steady_clock::now() + lockPatience;
-    while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return errno;
-        if (std::chrono::steady_clock::now() >= giveUp) return EWOULDBLOCK;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (flock(folder, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool givenUp = false;
+        int error = 0;
+    };
+    auto wait = std::make_shared<Wait>();
+    // The same open file: a lock taken through it is the folder descriptor's.
+    int helperFolder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (helperFolder < 0) return errno;
+    try {
+        std::thread([wait, helperFolder] {
+            int error = 0;
+            while (flock(helperFolder, LOCK_EX) != 0)
+                if (errno != EINTR) {
+                    error = errno;
+                    break;
+                }
+            std::lock_guard<std::mutex> guard(wait->mutex);
+            if (wait->givenUp && error == 0) flock(helperFolder, LOCK_UN);
+            close(helperFolder);
+            wait->error = error;
+            wait->finished = true;
+            wait->done.notify_one();
+        }).detach();
+    } catch (const std::system_error &failure) {
+        close(helperFolder);
+        return failure.code().value() ? failure.code().value() : EAGAIN;
     }
-    return 0;
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (!wait->done.wait_for(guard, lockPatience, [&] { return wait->finished; })) {
+        wait->givenUp = true;
+        return EWOULDBLOCK;
+    }
+    return wait->error;
 }
 
-// Temporary files are named after their writer's process.
+// Temporary files are named after their writer's process and a random
+// part, PREFIX<pid>-<16 hex digits>.tmp, so that no other program can put
+// something in their way beforehand.
 const std::string_view temporarySuffix = ".tmp";
 
 std::string temporaryName(const std::string &prefix, pid_t writer) {
-    return prefix + std::to_string(writer) + std::string(temporarySuffix);
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != sizeof random)
+        random = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15u;
+    std::string part(16, '0');
+    for (char &digit : part) {
+        digit = "0123456789abcdef"[random & 15];
+        random >>= 4;
+    }
+    return prefix + std::to_string(writer) + "-" + part + std::string(temporarySuffix);
 }
 
-// The writer of a temporary file; 0 for any other name.
+// The writer of a temporary file (PREFIX<pid>.tmp too, as older writers
+// named them); 0 for any other name.
 pid_t temporaryWriter(std::string_view prefix, std::string_view name) {
-    if (name.size() <= prefix.size() + temporarySuffix.size() ||
-        name.substr(0, prefix.size()) != prefix ||
+    if (name.size() <= prefix.size() + temporarySuffix.size() || name.substr(0, prefix.size()) != prefix ||
         name.substr(name.size() - temporarySuffix.size()) != temporarySuffix)
         return 0;
-    std::string_view digits =
-        name.substr(prefix.size(), name.size() - prefix.size() - temporarySuffix.size());
-    if (digits.size() > 9 || digits[0] == '0') return 0;
+    std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - temporarySuffix.size());
+    if (size_t dash = digits.find('-'); dash != std::string_view::npos) {
+        std::string_view random = digits.substr(dash + 1);
+        if (random.empty() || random.find_first_not_of("0123456789abcdef") != std::string_view::npos) return 0;
+        digits = digits.substr(0, dash);
+    }
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
     pid_t writer = 0;
     for (char c : digits) {
         if (c < '0' || c > '9') return 0;
@@ -170,9 +241,16 @@ void removeStaleTemporaries(const std::string &folder, const std::string &prefix
     }
 }
 
+// Where a file set aside went: its new name, and whether it is there as a
+// second name only (a file system that cannot rename without replacing).
+struct Aside {
+    std::string path;
+    bool linked = false;
+};
+
 // Moves a file that is not a .reg file aside, to a name that says when:
 // "registry.reg.unreadable-20260131-235959", never replacing another file.
-int moveAside(const std::string &path) {
+int moveAside(const std::string &path, Aside &aside) {
     time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
@@ -180,16 +258,25 @@ int moveAside(const std::string &path) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string base = path + ".unreadable-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        aside.path = n == 1 ? base : base + "-" + std::to_string(n);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.path.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return errno;
-        // A file system that cannot rename without replacing: a second name,
-        // and the rename of the new file takes the first.
-        if (link(path.c_str(), aside.c_str()) == 0) return 0;
+        // A second name, and the rename of the new file takes the first.
+        aside.linked = true;
+        if (link(path.c_str(), aside.path.c_str()) == 0) return 0;
+        aside.linked = false;
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// Undoes moveAside, after the new file could not take the old one's place.
+void putBack(const std::string &path, const Aside &aside) {
+    if (aside.linked)
+        unlink(aside.path.c_str());
+    else
+        renameat2(AT_FDCWD, aside.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
 }
 
 // Replaces the file at path by one holding bytes, with the mode of the old
@@ -198,42 +285,72 @@ int moveAside(const std::string &path) {
 int replaceWith(const std::string &path, const std::string &prefix, const std::string &bytes, const struct stat *old,
                 bool setAside) {
     const std::string folder = folderOf(path);
-    const std::string temporary = folder + "/" + temporaryName(prefix, getpid());
-    unlink(temporary.c_str());
-    FileDescriptor out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0) return errno;
+    std::string temporary;
+    FileDescriptor out;
+    for (int tries = 0; out.get() < 0; ++tries) {
+        temporary = folder + "/" + temporaryName(prefix, getpid());
+        out.reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.get() < 0 && (errno != EEXIST || tries == 8)) return errno;
+    }
     int error = 0;
-    if (old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
+    // Another user's file (root saving with that user's environment) stays
+    // theirs, owner and group, or is not replaced at all. Its mode is set
+    // after, as a change of owner clears the set-id bits.
+    if (old && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
+        fchown(out.get(), old->st_uid, old->st_gid) != 0)
+        error = errno;
+    if (!error && old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
     if (!error && (!writeAll(out.get(), bytes) || fsync(out.get()) != 0)) error = errno;
     if (close(out.release()) != 0 && !error) error = errno;
-    if (!error && setAside) error = moveAside(path);
-    if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    Aside aside;
+    const bool movedAside = !error && setAside && (error = moveAside(path, aside)) == 0;
+    if (!error && rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        if (movedAside) putBack(path, aside);
+    }
     if (error) {
         unlink(temporary.c_str());
         return error;
     }
+    // Until the folder is on the disk, a crash may bring back the old file:
+    // a Save that cannot be sure says so. A folder that cannot be synced at
+    // all (EINVAL) has nothing to wait for.
     FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) fsync(dir.get());
+    if (dir.get() < 0 || (fsync(dir.get()) != 0 && errno != EINVAL)) return errno;
     return 0;
 }
 
 }  // namespace
 
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change) {
-    FileDescriptor folder(open(folderOf(file.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return errno;
-    if (int error = lockFolder(folder.get())) return error;
-
-    int error = 0;
-    std::optional<std::string> target = followLinks(file.path, error);
-    if (!target) return error;
+    // The lock is on the folder where the file is replaced, so that writers
+    // through different links to one file wait for each other. The links are
+    // followed again under the lock: one may have changed while waiting.
+    FileDescriptor folder;
+    std::optional<std::string> target;
+    for (int tries = 0;; ++tries) {
+        int error = 0;
+        std::optional<std::string> before = followLinks(file.path, error);
+        if (!before) return error;
+        folder.reset(open(folderOf(*before).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) return errno;
+        if ((error = lockFolder(folder.get()))) return error;
+        target = followLinks(file.path, error);
+        if (!target) return error;
+        if (folderOf(*target) == folderOf(*before)) break;
+        if (tries == 8) return EBUSY;
+    }
     removeStaleTemporaries(folderOf(*target), file.temporaryPrefix);
-    FileContent old = readFile(*target);
+    FileContent old = readFile(*target, file.readLimit);
     if (old.state == FileContent::NotRegular) return EACCES;
     if (old.state == FileContent::Failed) return old.error;
 
-    const bool found = old.state == FileContent::Read;
-    Replacement replacement = change(found ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
+    const bool read = old.state == FileContent::Read;
+    const bool found = read || old.state == FileContent::TooLarge;
+    // A file its owner made read-only stays as it is, as editors leave it.
+    if (found && (old.info.st_mode & S_IWUSR) == 0) return EACCES;
+    Replacement replacement = change(read ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
+    if (old.state == FileContent::TooLarge) replacement.setAside = true;
     return replaceWith(*target, file.temporaryPrefix, replacement.bytes, found ? &old.info : nullptr,
                        replacement.setAside);
 }

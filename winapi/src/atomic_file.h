@@ -13,23 +13,28 @@ namespace winapi {
 
 // A file as it was found.
 struct FileContent {
-    enum State { Missing, Read, NotRegular, Failed } state = Missing;
+    enum State { Missing, Read, NotRegular, TooLarge, Failed } state = Missing;
     std::string bytes;
     struct stat info {};
     int error = 0;  // errno, when Failed
 };
 
-// The file's bytes. Only a regular file is opened, and without waiting, so a
-// FIFO or a device in its place never blocks nor notices the reader.
-FileContent readFile(const std::string &path);
+// The file's bytes, up to limit of them: a larger file is TooLarge and read
+// no further. Only a regular file is opened, and without waiting, so a FIFO
+// or a device in its place never blocks nor notices the reader.
+FileContent readFile(const std::string &path, size_t limit);
 
 struct AtomicFile {
     // Where the file is found; a symlink (or a chain of them) is followed and
     // its target replaced.
     std::string path;
-    // Temporary files go beside the target as PREFIX<pid>.tmp, a name no
-    // user picks; the leftovers of writers that died are removed.
+    // Temporary files go beside the target as PREFIX<pid>-<random>.tmp, a
+    // name no user picks and no program foresees; the leftovers of writers
+    // that died are removed.
     std::string temporaryPrefix;
+    // The most bytes read of the old file; a larger one is set aside as one
+    // that could not be read.
+    size_t readLimit;
 };
 
 // The new content, made from the old: the bytes, and whether the old file is
@@ -40,13 +45,17 @@ struct Replacement {
     bool setAside = false;
 };
 
-// Under a lock on the folder of the file's path (waiting a bounded time for
+// Under a lock on the folder where the file is replaced, the target's of a
+// symlink (waiting a bounded time for
 // another writer, then EWOULDBLOCK), reads the file again, asks change for
-// its new content (given the old bytes, nothing when there is no file) and
-// replaces it: temporary file beside it with the old file's mode, fsync,
-// rename, fsync of the folder. A file that is no regular file is left as it
-// is (EACCES). Returns 0 or the errno of what failed; on failure the old file
-// stays where it was.
+// its new content (given the old bytes, nothing when there is no file or it
+// is too large, which is then set aside) and
+// replaces it: temporary file beside it with the old file's owner, group and
+// mode, fsync, rename, fsync of the folder. A file that is no regular file,
+// or whose owner may not write it, is left as it is (EACCES). Returns 0 or
+// the errno of what failed; on failure the old file stays where it was (one
+// set aside is put back), except that a failed fsync of the folder comes
+// after the new file took its place.
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change);
 
 }  // namespace winapi

@@ -4,11 +4,12 @@
 // is unset. A write changes the text only where the value stands (or appends
 // the key's section) and writes it back in the encoding it came in, so every
 // line of anyone else's keys, comments included, stays as it was. Writers
-// lock the registry's folder for a bounded time, re-read the file and replace
-// it atomically (atomic_file.cpp; through a symlink to its target), so a
-// reader sees either the old or the new file and two programs writing at once
-// lose neither's keys. A file that is not a .reg file at all is moved aside
-// under a dated name, never overwritten. Reads parse the file once and keep
+// lock the folder where the file is replaced for a bounded time, re-read the
+// file and replace it atomically (atomic_file.cpp; through a symlink, its
+// target), so a reader sees either the old or the new file and two programs
+// writing at once lose neither's keys. A file that is not a .reg file at all,
+// or is larger than anything read, is moved aside under a dated name, never
+// overwritten. Reads parse the file once and keep
 // the result while keys are open and the file stays the same.
 // Plain POSIX and std:: only: no Qt.
 #include <pwd.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -44,6 +46,11 @@ using reg::npos;
 // gave up waiting for another writer.
 constexpr LSTATUS errorPathNotFound = 3L;
 constexpr LSTATUS errorLockViolation = 33L;
+
+// The largest registry file read at all. One this large costs a few times its
+// size in memory to read; a larger one is treated as a file that is no
+// registry file: it holds no keys, and the next write sets it aside.
+constexpr size_t readLimit = size_t(128) << 20;
 
 // ---- Where the file lives ---------------------------------------------------------
 
@@ -149,10 +156,17 @@ std::shared_ptr<const Hive> readHive() {
         std::lock_guard<std::mutex> guard(snapshotMutex);
         if (snapshot.hive && snapshot.path == path && sameFile(snapshot.info, info)) return snapshot.hive;
     }
-    FileContent file = readFile(path);
-    if (file.state != FileContent::Read) return none;
-    std::optional<Hive> parsed = reg::readKeys(std::move(file.bytes));
-    auto hive = parsed ? std::make_shared<const Hive>(std::move(*parsed)) : none;
+    FileContent file;
+    std::shared_ptr<const Hive> hive = none;
+    try {
+        file = readFile(path, readLimit);
+        if (file.state != FileContent::Read) return none;
+        std::optional<Hive> parsed = reg::readKeys(std::move(file.bytes));
+        if (parsed) hive = std::make_shared<const Hive>(std::move(*parsed));
+    } catch (const std::bad_alloc &) {
+        // Memory ran out on the way: the file reads as one that cannot be read.
+        return none;
+    }
     std::lock_guard<std::mutex> guard(snapshotMutex);
     snapshot = Snapshot{path, file.info, hive};
     return hive;
@@ -177,7 +191,8 @@ LSTATUS writeDefaultValue(const std::string &path, const std::string &value) {
     std::optional<ConfigFolder> config = configFolder();
     if (!config) return errorPathNotFound;
     if (int error = makeFolders(*config)) return errorFor(error);
-    const AtomicFile file{registryPath(config->path), std::string(".") + applicationIdentity().name + "-registry-"};
+    const AtomicFile file{registryPath(config->path), std::string(".") + applicationIdentity().name + "-registry-",
+                          readLimit};
     int error = replaceFile(file, [&](std::optional<std::string> old) {
         reg::Edit edit = reg::storeDefaultValue(std::move(old), path, value);
         return Replacement{std::move(edit.bytes), edit.setAside};
@@ -230,14 +245,20 @@ std::optional<std::string> joinPath(const std::string &path, LPCSTR subKey) {
     return out;
 }
 
-}  // namespace
 
-}  // namespace winapi
+// No allocation failure may end the program: a call that runs out of memory
+// fails with ERROR_OUTOFMEMORY and changes nothing.
+template <typename Call>
+LSTATUS orOutOfMemory(const Call &call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        return ERROR_OUTOFMEMORY;
+    }
+}
 
-using namespace winapi;
 
-/* Opens an existing key (never creates one); a NULL or empty subkey gives the key itself. */
-LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+LSTATUS openKey(HKEY key, LPCSTR subKey, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     std::optional<std::string> base = keyPath(key);
     if (!base) return ERROR_INVALID_HANDLE;
@@ -251,17 +272,14 @@ LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
         forgetHiveUnlessKeysOpen();
         return ERROR_FILE_NOT_FOUND;
     }
-    auto *open = new OpenKey{*path};
+    auto open = std::make_unique<OpenKey>(OpenKey{*path});
     std::lock_guard<std::mutex> guard(handlesMutex);
-    openKeys.insert(open);
-    *result = reinterpret_cast<HKEY>(open);
+    openKeys.insert(open.get());
+    *result = reinterpret_cast<HKEY>(open.release());
     return ERROR_SUCCESS;
 }
 
-/* Copies the subkey's default string and its zero; size gets the bytes needed.
- * ERROR_MORE_DATA when they do not fit, ERROR_FILE_NOT_FOUND without the key;
- * a key without a default value reads as the empty string. */
-LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
+LSTATUS queryValue(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
     if (data && !size) return ERROR_INVALID_PARAMETER;
     std::optional<std::string> base = keyPath(key);
     if (!base) return ERROR_INVALID_HANDLE;
@@ -287,12 +305,7 @@ LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
     return ERROR_SUCCESS;
 }
 
-/* Creates the subkey (and missing parents) and stores its default string; only
- * REG_SZ is allowed, the length comes from the string. The file is replaced
- * atomically, everything else it holds kept; on failure (no folder, another
- * writer busy for two seconds, a file that is no regular file) an error code
- * is returned and the old file stays. */
-LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD /*size*/) {
+LSTATUS setValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data) {
     if (type != REG_SZ || !data) return ERROR_INVALID_PARAMETER;
     std::optional<std::string> base = keyPath(key);
     if (!base) return ERROR_INVALID_HANDLE;
@@ -300,6 +313,34 @@ LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DW
     // A key's name stands in a header line, in the file's own encoding.
     if (!path || !reg::isPlainText(*path)) return ERROR_INVALID_PARAMETER;
     return writeDefaultValue(*path, data);
+}
+
+}  // namespace
+
+}  // namespace winapi
+
+using namespace winapi;
+
+/* Opens an existing key (never creates one); a NULL or empty subkey gives the key itself. */
+LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+    return orOutOfMemory([&] { return openKey(key, subKey, result); });
+}
+
+/* Copies the subkey's default string and its zero; size gets the bytes needed.
+ * ERROR_MORE_DATA when they do not fit, ERROR_FILE_NOT_FOUND without the key;
+ * a key without a default value reads as the empty string. */
+LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
+    return orOutOfMemory([&] { return queryValue(key, subKey, data, size); });
+}
+
+/* Creates the subkey (and missing parents) and stores its default string; only
+ * REG_SZ is allowed, the length comes from the string. The file is replaced
+ * atomically, everything else it holds kept, with its owner, group and mode;
+ * on failure (no folder, another writer busy for two seconds, a file that is
+ * no regular file or is read-only, an owner the writer cannot give the new
+ * file) an error code is returned and the old file stays. */
+LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD /*size*/) {
+    return orOutOfMemory([&] { return setValue(key, subKey, type, data); });
 }
 
 /* Releases a key opened by RegOpenKeyA; closing a root does nothing. */

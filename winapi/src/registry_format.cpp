@@ -249,7 +249,19 @@ Line lineAt(const std::string &text, size_t pos) {
     return {pos, end, lf ? stop + 1 : text.size()};
 }
 
-// A section header: opens the key (creating its parents) or, as "[-...]",
+// The key of a normalized path: itself, or a key that exists as a parent,
+// whose subkeys follow it in the map's order.
+const KeyState *findKey(const std::map<std::string, KeyState> &keys, const std::string &key) {
+    static const KeyState parent;
+    auto at = keys.lower_bound(key);
+    if (at == keys.end()) return nullptr;
+    if (at->first == key) return &at->second;
+    const std::string &next = at->first;
+    if (next.size() > key.size() && next[key.size()] == '\0' && next.compare(0, key.size(), key) == 0) return &parent;
+    return nullptr;
+}
+
+// A section header: opens the key (its parents with it) or, as "[-...]",
 // deletes it with all its subkeys. Returns the key whose values follow.
 KeyState *applyHeader(Hive &hive, std::string_view line, size_t sectionEnd) {
     if (line.size() < 3 || line.back() != ']') return nullptr;
@@ -260,12 +272,16 @@ KeyState *applyHeader(Hive &hive, std::string_view line, size_t sectionEnd) {
         return nullptr;
     std::string key = normalized(path);
     if (deletion) {
+        // The parent stays, though it may have existed through this key only.
+        size_t last = key.rfind('\0');
+        if (last != npos) {
+            std::string parent = key.substr(0, last);
+            if (findKey(hive.keys, parent)) hive.keys.try_emplace(std::move(parent));
+        }
         hive.keys.erase(key);
         hive.keys.erase(hive.keys.lower_bound(key + '\0'), hive.keys.lower_bound(key + '\1'));
         return nullptr;
     }
-    for (size_t separator = key.find('\0'); separator != npos; separator = key.find('\0', separator + 1))
-        hive.keys.try_emplace(key.substr(0, separator));
     KeyState &state = hive.keys[key];
     state.sectionEnd = sectionEnd;
     state.defaultBegin = state.defaultEnd = npos;
@@ -273,6 +289,8 @@ KeyState *applyHeader(Hive &hive, std::string_view line, size_t sectionEnd) {
 }
 
 }  // namespace
+
+const KeyState *Hive::find(const std::string &path) const { return findKey(keys, normalized(path)); }
 
 std::optional<Hive> parseHive(const std::string &text) {
     size_t pos = 0;
@@ -406,11 +424,18 @@ void storeDefault(std::string &text, const Hive &hive, const std::string &path, 
         return;
     }
     std::string sections = unterminated ? newline : "";
-    // The registry editor writes a section for every key, parents first.
-    size_t root = path.find('\\');
-    for (size_t separator = root == npos ? npos : path.find('\\', root + 1); separator != npos;
-         separator = path.find('\\', separator + 1))
-        if (!hive.find(path.substr(0, separator))) sections += newline + "[" + path.substr(0, separator) + "]" + newline;
+    // The registry editor writes a section for every key, parents first. The
+    // parents of a key that exists exist too: the missing ones are the first
+    // found looking up from the key.
+    const size_t root = path.find('\\');
+    size_t missing = npos;  // the end of the first parent that is missing
+    for (size_t separator = path.rfind('\\'); root != npos && separator != npos && separator > root;
+         separator = path.rfind('\\', separator - 1)) {
+        if (hive.find(path.substr(0, separator))) break;
+        missing = separator;
+    }
+    for (size_t separator = missing; separator != npos; separator = path.find('\\', separator + 1))
+        sections += newline + "[" + path.substr(0, separator) + "]" + newline;
     sections += newline + "[" + path + "]" + newline + entry + newline;
     text += sections;
 }

@@ -46,14 +46,16 @@ struct KeyState {
 };
 
 struct Hive {
-    std::map<std::string, KeyState> keys;  // by normalized path
+    // By normalized path: every key that has a section, and the parent of
+    // every key deleted. The other keys exist as parents of these only, and
+    // are found through them, so that a path of N parts costs its own bytes
+    // and not a copy of every parent's path.
+    std::map<std::string, KeyState> keys;
 
-    const KeyState *find(const std::string &path) const {
-        auto found = keys.find(normalized(path));
-        return found == keys.end() ? nullptr : &found->second;
-    }
+    // The key at path; a key that exists only as the parent of others has no
+    // value and no section.
+    const KeyState *find(const std::string &path) const;
 };
-
 // The keys of a document's text, in one pass; nothing when the text does not
 // start with a header. Lines that are not understood are passed over.
 std::optional<Hive> parseHive(const std::string &text);
