@@ -23,6 +23,8 @@ const MoveCode solutionTable[solutionTableSize] = {
 
 static int endsSequence(MoveCode code) { return (code & 15) >= 10; }
 
+MoveCode moveCode(int piece, int dx, int dy) { return MoveCode(piece | (dx + 1) << 4 | (dy + 1) << 6); }
+
 void stopDemo(HWND window) {
     demoState.running = 0;
     if (demoState.timerId) KillTimer(window, demoState.timerId);
@@ -59,6 +61,8 @@ void playSolution(HWND window, int which) {
 }
 
 void playMoves(HWND window, const MoveCode *moves, int size) { startPlayback(window, moves, size, 0); }
+
+int playingFrom(const MoveCode *moves) { return demoState.running && sequence == moves; }
 
 // Keeps an offset under one cell, as the drag step expects.
 static int underCell(int offset, int cell) {

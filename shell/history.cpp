@@ -23,6 +23,7 @@ static const size_t historyLimit = 10000;
 static std::deque<Places> history;  // history[0] is where it started
 static size_t current;              // the entry the board shows
 static std::vector<MoveCode> shortest;  // what H and L play, ended by an end code
+static WPARAM shortestKey;              // the one of them that played it
 // The position the search last found no solution from and the bounds it
 // searched under, so that asking again there does not search again.
 static Piece unsolvable[pieceCount];
@@ -52,6 +53,7 @@ void forgetHistory() {
     history.clear();
     current = 0;
     shortest.clear();
+    shortestKey = 0;
     std::fill(unsolvable, unsolvable + pieceCount, Piece{});
     unsolvableBounds = SolverBounds{};
 }
@@ -133,24 +135,30 @@ static void playShortest(HWND window, bool whole) {
     shortest.clear();
     for (size_t m = 0; m < count; ++m) {
         const SolverMove &move = result.moves[m];
-        shortest.push_back(MoveCode(move.piece | (move.dx + 1) << 4 | (move.dy + 1) << 6));
+        shortest.push_back(moveCode(move.piece, move.dx, move.dy));
     }
-    shortest.push_back(0x0A);  // the end code
+    shortest.push_back(endCode);
     playMoves(window, shortest.data(), int(shortest.size()));
 }
 
-void historyKey(HWND window, WPARAM key) {
+enum Action { None, Undo, Redo, Hint, Whole };
+
+static Action actionOf(WPARAM key) {
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    enum { None, Undo, Redo, Hint, Whole } action = None;
-    if (key == VK_BACK || (control && !shift && key == 'Z'))
-        action = Undo;
-    else if (control && (key == 'Y' || (shift && key == 'Z')))
-        action = Redo;
-    else if (!control && key == 'H')
-        action = Hint;
-    else if (!control && key == 'L')
-        action = Whole;
+    if (key == VK_BACK || (control && !shift && key == 'Z')) return Undo;
+    if (control && (key == 'Y' || (shift && key == 'Z'))) return Redo;
+    if (!control && key == 'H') return Hint;
+    if (!control && key == 'L') return Whole;
+    return None;
+}
+
+int isHistoryKey(WPARAM key) { return actionOf(key) != None; }
+
+int repeatsPlayback(WPARAM key) { return playingFrom(shortest.data()) && key == shortestKey; }
+
+void historyKey(HWND window, WPARAM key) {
+    const Action action = actionOf(key);
     // After a win the board takes nothing until a new start.
     if (action == None || solved) return;
 
@@ -164,9 +172,11 @@ void historyKey(HWND window, WPARAM key) {
         break;
     case Hint:
         playShortest(window, false);
+        shortestKey = key;
         break;
     default:
         playShortest(window, true);
+        shortestKey = key;
         break;
     }
 }

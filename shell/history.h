@@ -24,3 +24,8 @@ void settleChain(HWND window);
 // playback: Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays
 // the next move of a shortest solution, L the whole of it.
 void historyKey(HWND window, WPARAM key);
+// 1 if the key is one of those (with the modifiers held now).
+int isHistoryKey(WPARAM key);
+// 1 while the moves the key started are playing: a repeat of that key (held
+// down) lets them play on.
+int repeatsPlayback(WPARAM key);

@@ -7,6 +7,7 @@
 #include "resource.h"
 #include "shell/geometry.h"
 #include "shell/history.h"
+#include "shell/keyboard.h"
 #include "shell/paint.h"
 #include "shell/pointer.h"
 #include "store/position.h"
@@ -24,6 +25,8 @@ void resetProgram() {
     resetGeometry();
     resetPlayer();
     forgetHistory();
+    resetPointer();
+    resetKeyboard();
     setSolverBounds(0, 0);
     modified = 1;
     solved = 0;
@@ -100,6 +103,7 @@ int askSave(HWND window) {
 void stopMotion(HWND window) {
     stopDemo(window);
     settleChain(window);
+    releaseKeys();
 }
 
 int installSetup(HWND window, const Piece *setup) {
@@ -190,22 +194,18 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
     return 0;
 }
 
-// The playback started here (a Solution command) or by the history's keys;
-// either way each move it ends is a move of the history.
+// The playback started here (a Solution command), by the history's keys or
+// by a move made by keys; each move it ends is a move of the history.
 static LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (playTick(window, boardGeometry.cellWidth, boardGeometry.cellHeight)) recordMove();
+    const int byKeys = movingByKeys();
+    if (playTick(window, boardGeometry.cellWidth, boardGeometry.cellHeight)) {
+        recordMove();
+        if (byKeys) keyMoveEnded(window);
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-static LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // A key during a playback only stops it.
-    const int playing = demoState.running;
-    stopDemo(window);
-    if (!playing) historyKey(window, wParam);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+static LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         return onCreate(window);
@@ -234,4 +234,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = dispatch(window, message, wParam, lParam);
+    // Whatever moved blocks or the geometry, the cursor's frame goes with them.
+    if (message != WM_PAINT) followCursor(window);
+    return result;
 }

@@ -3,6 +3,7 @@
 #include "model/board.h"
 #include "resource.h"
 #include "shell/geometry.h"
+#include "shell/keyboard.h"
 
 static HBITMAP keyPicture;
 static int keyPictureWidth;
@@ -79,6 +80,9 @@ LRESULT onPaint(HWND window) {
     if (u.left < g.originX || u.top < g.originY || u.right > g.originX + 5 * g.cellWidth ||
         u.bottom > g.originY + 4 * g.cellHeight)
         drawFrame(dc);
+
+    // Last: the cursor's frames invert what lies under them.
+    drawCursor(dc);
 
     EndPaint(window, &ps);
     return 0;

@@ -5,6 +5,7 @@
 #include "resource.h"
 #include "shell/geometry.h"
 #include "shell/history.h"
+#include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 
 // Division rounding toward minus infinity, so that a press left of or above
@@ -17,7 +18,16 @@ static int floorDiv(int a, int b) {
 
 static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+// 1 from a press that picked a block until its release, even when a key
+// (a history key, Return) has ended the drag in between: the release still
+// ends the move with the win test.
+static int pressed;
+
+void resetPointer() { pressed = 0; }
+
 LRESULT onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    keysYieldToMouse(window);
+    pressed = 0;
     if (solved) return 0;
     stopDemo(window);
     // A playback stopped in the middle of a move settles before anything
@@ -39,6 +49,7 @@ LRESULT onButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     dragState.heldPiece = &p;
+    pressed = 1;
     dragState.grabX = (short)(px - p.x * g.cellWidth - g.originX);
     dragState.grabY = (short)(py - p.y * g.cellHeight - g.originY);
     return DefWindowProcA(window, message, wParam, lParam);
@@ -72,7 +83,8 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (demoState.running) return 0;
-    if (!dragState.heldPiece) return 0;
+    if (!dragState.heldPiece && !pressed) return 0;
+    pressed = 0;
 
     // The chain has already jumped wherever its offset passed half a cell.
     settleChain(window);

@@ -11,7 +11,6 @@ protected:
         Game::SetUp();
         open();
     }
-    void tick() { SendMessageA(window, WM_TIMER, 1, 0); }
     int playToEnd(int limit) {
         int ticks = 0;
         while (demoState.running && ticks < limit) {

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Plays the game on a real X server with real input: a block dragged with the
 # mouse moves (and Save stores it), Solution 1 chosen from the menu plays to
-# its end, and Save then stores the final grid's position text.
-# Usage: play.sh GAME_BINARY [SCALE]: SCALE device pixels per logical pixel
-# (QT_SCALE_FACTOR, default 1) on a screen as many times larger.
+# its end, and Save then stores the final grid's position text; then Start 1
+# is solved by the keyboard alone.
+# Usage: play.sh GAME_BINARY [SCALE [KEYS]]: SCALE device pixels per logical
+# pixel (QT_SCALE_FACTOR, default 1) on a screen as many times larger; KEYS
+# the program that prints the keys of solution 1 (tests/e2e/solution_keys).
 set -euo pipefail
 game=$(readlink -f "$1")
 scale=${2:-1}
+keys=${3:-}
 work=$(mktemp -d /tmp/ruvo-e2e-XXXXXX)
 display=""
 game_pid=""
@@ -179,11 +182,54 @@ for _ in $(seq 25); do
 done
 expect_saved "$final" "the final grid of solution 1 was not saved"
 
+# Start 1 again (the position is saved: nothing is asked), and solution 1
+# once more by keys alone: the cursor walks to each block, Return picks it
+# up, the arrows move it, Return puts it down. Each line is one move; the
+# pause lets its animation end, so the keys of the next line are carried
+# out at once rather than waiting. The last put-down brings the
+# congratulation, and Save stores the same final grid.
+if [[ -n "$keys" ]]; then
+    menu g 1
+    # The final grid is stored already: without the file, only a Save after
+    # the keys can store it again.
+    rm -f "$registry"
+    mapfile -t lines < <("$keys")
+    [[ ${#lines[@]} -gt 2 ]] || fail "no keys for solution 1"
+    last=$((${#lines[@]} - 1))
+    [[ ${lines[$last]} == "$final" ]] || fail "the keys end in ${lines[$last]}, not in $final"
+    for ((i = 0; i < last; i++)); do
+        # shellcheck disable=SC2086
+        xdotool key --delay 20 ${lines[$i]}
+        sleep 0.2
+    done
+    box=""
+    for _ in $(seq 100); do
+        box=$(popup)
+        [[ -n "$box" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$box" ]] || fail "solving by keys brought no congratulation"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    for _ in $(seq 100); do
+        [[ -z $(popup) ]] && break
+        sleep 0.1
+    done
+    [[ -z $(popup) ]] || fail "the congratulation did not close on Return"
+    # No window manager gives the focus back to the game's window.
+    xdotool windowfocus --sync "$window"
+    save
+    expect_saved "$final" "solving Start 1 by keys did not end in the final grid"
+    echo "keys: Start 1 solved by the keyboard"
+fi
+
 # Exit: Game > Exit; the game ends with code 0.
 xdotool key --window "$window" alt+g
 until [[ -n $(popup) ]]; do kill -0 "$game_pid" 2>/dev/null || fail "the game ended in its menu"; sleep 0.05; done
 xdotool key e
 status=0
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "the game did not end on Exit"
 wait "$game_pid" || status=$?
 game_pid=""
 [[ $status -eq 0 ]] || fail "the game ended with code $status"

@@ -153,8 +153,8 @@ bool sendEvent(HWND window, Input &in) {
         for (int n = 1 + in.byte() * 2; n > 0 && winapi::testing::windowExists(window) && withinBudget(window); --n)
             SendMessageA(window, WM_TIMER, 1, 0);
         break;
-    case 6:
-        SendMessageA(window, WM_KEYDOWN, in.byte(), 0);
+    case 6:  // every other one a repeat of a key held down
+        SendMessageA(window, WM_KEYDOWN, in.byte(), kind / 12 % 2 ? LPARAM(1) << 30 : 0);
         break;
     case 7:
         resize(window, in);

@@ -1,11 +1,7 @@
 // Undo, redo and the solver's keys, through the window as a player uses it.
-#include <QCoreApplication>
-#include <QKeyEvent>
-
 #include "game.h"
 #include "model/solver.h"
 #include "shell/history.h"
-#include "src/windowing.h"
 
 namespace {
 
@@ -27,9 +23,6 @@ Places places() {
     return p;
 }
 
-// setup1 with the key piece one cell from the exit, blocks 1, 2 and 5 moved
-// aside: 03344 | .6651 | .6652 | 78899.
-const char nearlySolved[] = "0011411142111021302131121122031113213321";
 // setup1 with the key piece cut to 1 x 1: nothing can be solved.
 const char noKeyPiece[] = "0011111112111021302121123111031113213321";
 
@@ -40,12 +33,6 @@ protected:
         open();
         ASSERT_EQ(boardGeometry.cellWidth, 48);
     }
-    void openWith(const char *text) {
-        DestroyWindow(window);
-        resetProgram();
-        store(text);
-        open();
-    }
 
     // Drags the block at the cell one cell in the direction and lets go.
     void drag(int col, int row, int dx, int dy) {
@@ -54,16 +41,7 @@ protected:
         SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(x + 48 * dx, y + 48 * dy));
         SendMessageA(window, WM_LBUTTONUP, 0, at(x + 48 * dx, y + 48 * dy));
     }
-    // A key pressed and released on the client area, as Qt delivers it.
-    void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget *client = winapi::findWindow(window)->client;
-        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
-        QCoreApplication::sendEvent(client, &press);
-        QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
-        QCoreApplication::sendEvent(client, &release);
-    }
     void undo() { key(Qt::Key_Backspace); }
-    void tick() { SendMessageA(window, WM_TIMER, 1, 0); }
     int playToEnd() {
         int ticks = 0;
         while (demoState.running && ticks < 100000) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "scratch.h"
 #include "shell/geometry.h"
 #include "shell/mainwindow.h"
+#include "src/windowing.h"
 #include "testing.h"
 
 inline std::string gridOf() {
@@ -37,6 +41,10 @@ inline bool boardEquals(const Piece (&setup)[pieceCount]) {
 }
 
 inline LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
+
+// setup1 with the key piece one cell from the exit, blocks 1, 2 and 5 moved
+// aside: 03344 | .6651 | .6652 | 78899.
+const char nearlySolved[] = "0011411142111021302131121122031113213321";
 
 class Game : public ::testing::Test {
 protected:
@@ -64,7 +72,33 @@ protected:
         winapi::testing::processEvents();
     }
 
+    // Opens the window afresh, as a new run of the game, with the text stored.
+    void openWith(const char *text) {
+        DestroyWindow(window);
+        resetProgram();
+        store(text);
+        open();
+    }
+
     void command(UINT id) { SendMessageA(window, WM_COMMAND, id, 0); }
+
+    // A key pressed and released on the client area, as Qt delivers it; a
+    // repeat is a press of a key already down (held), without its release.
+    void key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *client = winapi::findWindow(window)->client;
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
+        QCoreApplication::sendEvent(client, &press);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
+        QCoreApplication::sendEvent(client, &release);
+    }
+    void repeatKey(int qtKey) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(winapi::findWindow(window)->client, &press);
+    }
+    void tick() { SendMessageA(window, WM_TIMER, 1, 0); }
+    void ticks(int count) {
+        for (int t = 0; t < count; ++t) tick();
+    }
 
     bool saveGrayed() { return winapi::testing::menuItem(window, IDM_SAVE).grayed; }
 

@@ -2,8 +2,9 @@
 # Checks the Windows build's help under Wine, with a stand-in browser that
 # records what it is asked to open: Help... in the help menu opens
 # help\ruvo.en.html beside ruvo.exe in English (locale C) and
-# help\ruvo.de.html in German (de_DE.UTF-8), and the game goes on taking
-# commands (Exit from its menu ends it with code 0). A copy of ruvo.exe
+# help\ruvo.de.html in German (de_DE.UTF-8), F1 opens the English page as
+# Help... does, and the game goes on taking commands (Exit from its menu ends
+# it with code 0). A copy of ruvo.exe
 # without its help folder reports the missing page in a box instead, opens no
 # browser, and ends normally once the box is closed.
 #
@@ -43,12 +44,16 @@ opened_paths() {
     sed -e 's|^file://||' "$opened" | python3 -c 'import sys, urllib.parse; [print(urllib.parse.unquote(l.rstrip("\n"))) for l in sys.stdin]'
 }
 
-# language  locale       help pop-up  help item  game pop-up  exit item
+# language  locale  help pop-up (- for a key)  help item (or key)  game pop-up  exit item
 while read -r language locale popup item game_menu exit_item; do
     page=$(dirname "$exe")/help/ruvo.$language.html
     rm -f "$opened"
     wine_window "$exe" "$locale"
-    wine_menu "$popup" "$item"
+    if [[ $popup == - ]]; then
+        xdotool key "$item"
+    else
+        wine_menu "$popup" "$item"
+    fi
     deadline=$((SECONDS + 30))
     until [[ -s $opened ]]; do
         ((SECONDS < deadline)) || fail "[$language] Help... opened no browser within 30 s"
@@ -65,6 +70,7 @@ while read -r language locale popup item game_menu exit_item; do
 done <<'EOF_TABLE'
 en C question h g e
 de de_DE.UTF-8 h h s e
+en C - F1 g e
 EOF_TABLE
 
 # Without the help folder: a box says which page is missing.

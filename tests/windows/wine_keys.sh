@@ -4,7 +4,9 @@
 # back through Save and Wine's own reg: H plays one move from the first start
 # position, Backspace takes it back, Ctrl+Y makes it again, L plays the rest
 # of a shortest solution to the exit, Ctrl+Z takes back the last move and
-# Ctrl+Shift+Z makes it again; Exit ends the program with code 0.
+# Ctrl+Shift+Z makes it again; then, from Start 1, blocks picked up and moved
+# by the arrows, Return and Space (one with a push), and Backspace takes back
+# one such move; Exit ends the program with code 0.
 #
 # Usage: wine_keys.sh RUVO_EXE [DIRECTORY_FOR_THE_SCREENSHOT]
 #
@@ -111,6 +113,28 @@ press_and_settle ctrl+shift+z 10
 save_position
 [[ "$saved" == "$solved_text" ]] || fail "Ctrl+Shift+Z left $saved, expected $solved_text"
 say "Ctrl+Shift+Z made it again"
+
+# The position is saved: Start 1 asks nothing. Every key here changes the
+# picture: the first arrow shows the cursor on the top-left block, the
+# others walk it to block 1, Return picks it up (a second frame), Left
+# moves it into the free cell, Return puts it down.
+wine_menu g 1
+for key in Right Down Right Return Left Return; do press_and_settle "$key" 10; done
+save_position
+[[ "$saved" == "0011011112111021302121123122031113213321" ]] || fail "block 1 moved by keys left $saved"
+say "keys moved block 1 left"
+
+# The key piece, picked up with Space, pushes block 5, which pushes block 2.
+for key in Right Right Right space Left space; do press_and_settle "$key" 10; done
+save_position
+[[ "$saved" == "0011011102111021302111122122031113213321" ]] || fail "the key piece moved by keys left $saved"
+say "keys moved the key piece left with its chain"
+import -window root "$shots/wine-keyboard.png" && say "screenshot: $shots/wine-keyboard.png"
+
+press_and_settle BackSpace 10
+save_position
+[[ "$saved" == "0011011112111021302121123122031113213321" ]] || fail "Backspace after the keys left $saved"
+say "Backspace took back one move made by keys"
 
 wine_exit
 say "passed"

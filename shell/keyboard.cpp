@@ -1,0 +1,207 @@
+#include "shell/keyboard.h"
+
+#include "demo/player.h"
+#include "model/board.h"
+#include "resource.h"
+#include "shell/geometry.h"
+#include "shell/history.h"
+#include "shell/mainwindow.h"
+#include "shell/pointer.h"
+
+// Keys pressed while a move by keys is animated wait here; a held key's
+// repeats are kept only while nothing else waits, so letting go of an arrow
+// does not leave a backlog of moves.
+static const int queueSize = 8;
+
+static int cursorShown;          // from the first arrow until a mouse press
+static short cursorCol, cursorRow;
+static Piece *keyHeld;           // the block picked up by keys, or none
+static short grabCol, grabRow;   // the cursor's cell inside it
+static MoveCode keyMove[2];      // what the player animates for one move by keys
+static WPARAM waiting[queueSize];
+static int waitingCount;
+// The frame as last drawn, so that a change repaints both places.
+static RECT shownFrame;
+static int shownHeld;
+
+// A focus frame sits this far inside the block's outline; the held frame as
+// far again inside the first.
+static const int frameInset = 2;
+
+static int clampCell(int value, int count) { return value < 0 ? 0 : value >= count ? count - 1 : value; }
+
+static RECT insetRect(RECT r, int by) {
+    r.left += by;
+    r.top += by;
+    r.right -= by;
+    r.bottom -= by;
+    return r;
+}
+
+static int emptyRect(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void resetKeyboard() {
+    cursorShown = 0;
+    cursorCol = 0;
+    cursorRow = 0;
+    keyHeld = NULL;
+    waitingCount = 0;
+    shownFrame = RECT{0, 0, 0, 0};
+    shownHeld = 0;
+}
+
+int movingByKeys() { return playingFrom(keyMove); }
+
+// Where the frame goes: around the held block as it is drawn (so it slides
+// with it), else around the block under the cursor, else around the cell.
+static RECT cursorFrame() {
+    RECT none = {0, 0, 0, 0};
+    if (!cursorShown) return none;
+    if (keyHeld) return insetRect(blockRect(*keyHeld), frameInset);
+    const Piece &under = pieceAt(cursorCol, cursorRow);
+    if (under.kind == Block) return insetRect(blockRect(under), frameInset);
+    const Piece cell = {cursorCol, cursorRow, 1, 1, Free, 0};
+    return insetRect(blockRect(cell), frameInset);
+}
+
+void followCursor(HWND window) {
+    RECT frame = cursorFrame();
+    if (emptyRect(frame)) frame = RECT{0, 0, 0, 0};
+    const int held = keyHeld && cursorShown;
+    if (frame.left == shownFrame.left && frame.top == shownFrame.top && frame.right == shownFrame.right &&
+        frame.bottom == shownFrame.bottom && held == shownHeld)
+        return;
+    if (!emptyRect(shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
+    shownFrame = frame;
+    shownHeld = held;
+    if (!emptyRect(shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
+    UpdateWindow(window);
+}
+
+void drawCursor(HDC dc) {
+    if (emptyRect(shownFrame)) return;
+    DrawFocusRect(dc, &shownFrame);
+    const RECT inner = insetRect(shownFrame, frameInset);
+    if (shownHeld && !emptyRect(inner)) DrawFocusRect(dc, &inner);
+}
+
+static void pickUp(HWND window) {
+    // After a win the board takes nothing until a new start.
+    if (!cursorShown || solved) return;
+    Piece &under = pieceAt(cursorCol, cursorRow);
+    if (under.kind != Block) return;
+    // A mouse drag or a stopped playback lets go first, as for a history key.
+    settleChain(window);
+    keyHeld = &under;
+    grabCol = (short)(cursorCol - under.x);
+    grabRow = (short)(cursorRow - under.y);
+}
+
+static void putDown(HWND window) {
+    if (movingByKeys()) stopDemo(window);
+    settleChain(window);
+    cursorCol = (short)clampCell(keyHeld->x + grabCol, boardColumns);
+    cursorRow = (short)clampCell(keyHeld->y + grabRow, boardRows);
+    keyHeld = NULL;
+    checkSolved(window);
+}
+
+// One cell in the direction with the chain it pushes, animated by the player
+// as a playback move is; a beep where the block cannot go.
+static void moveHeld(HWND window, int dx, int dy) {
+    if (!keyHeld->canSlide(dx, dy)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    // A chain a close request left displaced settles first.
+    settleChain(window);
+    keyMove[0] = moveCode(int(keyHeld - Board), dx, dy);
+    keyMove[1] = endCode;
+    playMoves(window, keyMove, 2);
+}
+
+static void arrow(HWND window, int dx, int dy) {
+    // The first arrow only shows the cursor, where it was last.
+    if (!cursorShown) {
+        cursorShown = 1;
+        return;
+    }
+    if (keyHeld) {
+        moveHeld(window, dx, dy);
+        return;
+    }
+    cursorCol = (short)clampCell(cursorCol + dx, boardColumns);
+    cursorRow = (short)clampCell(cursorRow + dy, boardRows);
+}
+
+static void carryOut(HWND window, WPARAM key) {
+    switch (key) {
+    case VK_LEFT:
+        arrow(window, -1, 0);
+        return;
+    case VK_RIGHT:
+        arrow(window, 1, 0);
+        return;
+    case VK_UP:
+        arrow(window, 0, -1);
+        return;
+    case VK_DOWN:
+        arrow(window, 0, 1);
+        return;
+    case VK_RETURN:
+    case VK_SPACE:
+        if (keyHeld)
+            putDown(window);
+        else
+            pickUp(window);
+        return;
+    case VK_ESCAPE:
+        if (keyHeld) putDown(window);
+        return;
+    case VK_F1:
+        SendMessageA(window, WM_COMMAND, IDM_HELP, 0);
+        return;
+    }
+    // A history key ends a move by keys as a release ends a drag.
+    if (keyHeld && isHistoryKey(key)) putDown(window);
+    historyKey(window, key);
+}
+
+void keyMoveEnded(HWND window) {
+    while (waitingCount > 0 && !demoState.running) {
+        const WPARAM key = waiting[0];
+        --waitingCount;
+        for (int i = 0; i < waitingCount; ++i) waiting[i] = waiting[i + 1];
+        carryOut(window, key);
+    }
+    // What waits behind a key that started a playback would only stop it.
+    if (demoState.running && !movingByKeys()) waitingCount = 0;
+}
+
+void keysYieldToMouse(HWND window) {
+    waitingCount = 0;
+    if (keyHeld) putDown(window);
+    cursorShown = 0;
+}
+
+void releaseKeys() {
+    waitingCount = 0;
+    keyHeld = NULL;
+}
+
+LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const int repeat = (lParam >> 30) & 1;  // the key was already down
+    // Keys left waiting by a move that something else cut short (a close
+    // request stops the player) wait no longer.
+    if (!movingByKeys()) waitingCount = 0;
+    if (movingByKeys()) {
+        if (waitingCount < queueSize && !(repeat && waitingCount > 0)) waiting[waitingCount++] = wParam;
+    } else if (demoState.running) {
+        // A key during a playback only stops it; but held H goes on playing
+        // hint moves and held L lets the solution run.
+        if (!(repeat && repeatsPlayback(wParam))) stopDemo(window);
+    } else {
+        carryOut(window, wParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
