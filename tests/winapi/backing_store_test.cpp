@@ -151,6 +151,44 @@ TEST_F(BackingStore, ResizingKeepsTheOverlapAndBindsTheNewStore) {
     }
 }
 
+// A class that redraws on every size change has the whole area erased right
+// after a resize. With the default erase the new store is the brush's colour
+// throughout (none of the old pixels copied); where the procedure erases
+// nothing (WM_ERASEBKGND answered 1) and paints nothing, the old pixels stay.
+TEST_F(BackingStore, AResizeOfAClassThatRedrawsKeepsWhatTheEraseLeaves) {
+    for (const bool ownErase : {false, true}) {
+        SCOPED_TRACE(ownErase ? "the procedure's erase, which draws nothing" : "the default erase");
+        HWND window = shownAndPainted();
+        winapi::testing::setClientSize(window, 200, 150);
+        winapi::testing::processEvents(20);
+        ASSERT_TRUE(bound(window));
+        const QImage before = winapi::testing::clientImage(window);
+        handler = [ownErase](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_ERASEBKGND && ownErase) return 1;
+            if (message != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT paint;
+            BeginPaint(w, &paint);
+            EndPaint(w, &paint);
+            return 0;
+        };
+        winapi::testing::setClientSize(window, 180, 170);
+        winapi::testing::processEvents(20);
+        ASSERT_TRUE(bound(window));
+        expectStoreShowsImage(window);
+        const QImage after = winapi::testing::clientImage(window);
+        const QRect overlap = before.rect() & after.rect();
+        if (ownErase) {
+            EXPECT_TRUE(after.copy(overlap) == before.copy(overlap)) << "the old pixels stay";
+        } else {
+            QImage grey(after.size(), QImage::Format_RGB32);
+            grey.fill(qRgb(128, 128, 128));
+            EXPECT_TRUE(after == grey) << "the brush's colour throughout";
+        }
+        handler = nullptr;
+        winapi::testing::reset();
+    }
+}
+
 // Below a menu bar the client begins at a fractional device pixel at a
 // fractional scale; heights one apart make its image fit its place in the
 // store or overhang it by a device pixel. Bound where it fits, copied where
