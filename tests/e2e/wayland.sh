@@ -74,7 +74,7 @@ mkdir "$work/no-icons"
 session x11-without-desktop-icon PROGRAM="$bare_game" QT_QPA_PLATFORM=xcb DISPLAY="$x11_display" \
     XDG_DATA_DIRS="$work/no-icons" XDG_DATA_HOME="$work/no-icons"
 icons() { sed -n 's/^main window x11 icons: //p' "$work/$1.out"; }
-[[ $(icons x11) == "16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512" ]] ||
+[[ $(icons x11) == "16x16 22x22 24x24 32x32 48x48 64x64 128x128" ]] ||
     fail "on X11 the main window does not carry the desktop icon's sizes but: $(icons x11)"
 [[ $(icons x11-without-desktop-icon) == "16x16 32x32" ]] ||
     fail "without a desktop icon the main window does not carry the icon resource but: $(icons x11-without-desktop-icon)"

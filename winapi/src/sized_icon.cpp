@@ -13,6 +13,8 @@ namespace winapi {
 
 namespace {
 
+const int largestWindowIcon = 128;
+
 class SizedIconEngine : public QIconEngine {
 public:
     explicit SizedIconEngine(std::map<int, QString> files) : files_(std::move(files)) {}
@@ -33,9 +35,14 @@ public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
+    // The sizes offered for a window's icon. X11 reads every size offered
+    // into each window's _NET_WM_ICON as the window is made, and panels and
+    // task switchers draw 128 pixels at most; the larger files serve only
+    // what asks for them by size.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (const auto &file : files_) sizes.append(QSize(file.first, file.first));
+        for (const auto &file : files_)
+            if (file.first <= largestWindowIcon || sizes.isEmpty()) sizes.append(QSize(file.first, file.first));
         return sizes;
     }
     bool isNull() override { return files_.empty(); }
