@@ -82,6 +82,8 @@ void fillArea(QImage &image, const QRect &area, QRgb color) {
 }
 
 void copyRows(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromStride, QSize size) {
+    // An empty image has no pixels at all, not even a row to point at.
+    if (size.isEmpty()) return;
     const size_t row = size_t(size.width()) * 4;
     for (int y = 0; y < size.height(); ++y) std::memcpy(to + y * toStride, from + y * fromStride, row);
 }
