@@ -6,7 +6,10 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <cmath>
 
 #include "src/windowing.h"
 #include "window_fixture.h"
@@ -191,10 +194,12 @@ TEST_F(BackingStore, AResizeOfAClassThatRedrawsKeepsWhatTheEraseLeaves) {
 
 // Below a menu bar the client begins at a fractional device pixel at a
 // fractional scale; heights one apart make its image fit its place in the
-// store or overhang it by a device pixel. Bound where it fits, copied where
-// it does not, the store shows the image at the place Qt would draw it,
-// after a full paint, a partial one at once, and a resize.
+// store or overhang it by a device row. Bound either way (the overhanging
+// row kept apart, never on screen), the store shows the image at the place
+// Qt would draw it, after a full paint, a partial one at once, and a
+// resize; the overhanging row holds what was drawn there.
 TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
+    int overhanging = 0;
     for (const int height : {150, 151}) {
         SCOPED_TRACE(height);
         Options options;
@@ -203,8 +208,33 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         winapi::testing::setClientSize(window, 201, height);
         winapi::testing::processEvents(20);
         const QSize size = winapi::testing::clientImage(window).size();
-        EXPECT_EQ(bound(window), placeInStore(window).size() == size) << "bound wherever the image fits";
+        EXPECT_TRUE(bound(window));
         expectStoreShowsImage(window);
+        if (placeInStore(window).size() != size) ++overhanging;
+
+        // A fill of the whole area reaches the last device row too, in
+        // the store or not.
+        const auto drawn = handler;
+        handler = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_PAINT) return std::nullopt;
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            SelectObject(dc, GetStockObject(WHITE_PEN));
+            SelectObject(dc, GetStockObject(WHITE_BRUSH));
+            Rectangle(dc, -1, -1, 10000, 10000);
+            EndPaint(window, &paint);
+            return 0;
+        };
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+        EXPECT_TRUE(bound(window));
+        QImage white(size, QImage::Format_RGB32);
+        white.fill(qRgb(255, 255, 255));
+        EXPECT_TRUE(winapi::testing::clientImage(window) == white) << "every row, the one below the store's end too";
+        expectStoreShowsImage(window);
+        handler = drawn;
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
 
         brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         const RECT part{20, 30, 60, 50};
@@ -220,6 +250,8 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         winapi::testing::reset();
     }
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    EXPECT_EQ(overhanging, scale == std::floor(scale) ? 0 : 1);
 }
 
 // A menu opening takes the focus from the client area and gives it back on

@@ -43,6 +43,13 @@ public:
     bool valid() const { return image_ != nullptr; }
     DeviceContext &dc() { return *dc_; }
     const QImage &image() const { return *image_; }
+    // The device pixels drawing may reach: the image and, for a window
+    // bound to Qt's store, its rows below the store's end.
+    const QRect &area() const { return area_; }
+    // Whether rows of the area lie below the image (a window's, in its own pixels).
+    bool split() const { return tail_ != nullptr; }
+    // A copy of every pixel of the area, for a split surface.
+    QImage whole() const;
     bool mono() const { return mono_; }
 
     // The device pixels a logical rectangle covers.
@@ -98,6 +105,7 @@ private:
     }
 
     uchar *line(int y) {
+        if (tail_ && y >= image_->height()) return tail_ + qsizetype(y - image_->height()) * tailStride_;
         if (!bits_) {
             bits_ = image_->bits();
             stride_ = image_->bytesPerLine();
@@ -118,6 +126,10 @@ private:
     QRect clipBounds_;
     uchar *bits_ = nullptr;
     qsizetype stride_ = 0;
+    QRect area_;
+    Window *window_ = nullptr;
+    uchar *tail_ = nullptr;  // the first row below the image
+    qsizetype tailStride_ = 0;
 };
 
 }  // namespace winapi

@@ -113,13 +113,28 @@ void viewOwn(Window &w, const QSize &size) {
     w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
 }
 
+// The image as a view of the top left of own, which holds the size already.
+void viewOwnAsIs(Window &w, const QSize &size) {
+    w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
+}
+
 // Pixels of the image's own: a view of own holding what the image holds.
 void ownPixels(Window &w) {
     settleKept(w);
     const bool bound = w.store.bound, pending = w.store.pending;
+    const int tail = w.tailRows;
+    const QSize size = deviceSize(w);
     w.store.bound = w.store.pending = false;
+    w.tailRows = 0;
     if (bound && pending) {
-        viewOwn(w, w.image.size());  // the pixels never left own
+        viewOwnAsIs(w, size);  // the pixels never left own
+        return;
+    }
+    if (bound && tail) {
+        // The rows below the store's end are in own already.
+        const QImage from = w.image;
+        viewOwnAsIs(w, size);
+        copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), from.size());
         return;
     }
     if (viewsOwn(w) || w.image.isNull()) return;
@@ -138,7 +153,7 @@ void ownPixels(Window &w) {
 // Own is kept while bound only for the window's next resize: a window that
 // never changed size gives it back.
 void releaseOwn(Window &w) {
-    if (w.store.bound && !w.store.pending && !w.keepOwn) w.own = QImage();
+    if (w.store.bound && !w.store.pending && !w.keepOwn && !w.tailRows) w.own = QImage();
 }
 
 // The pixels waiting in own go into the store view (or the colour all of
@@ -149,6 +164,7 @@ void fillView(Window &w) {
     if (w.fillPending) {
         w.fillPending = false;
         fillArea(w.image, w.image.rect(), blankColor(w));
+        fillArea(w.own, QRect(0, w.image.height(), w.image.width(), w.tailRows), blankColor(w));
     } else {
         copyRows(viewPixels(w.store), w.store.stride, w.own.constBits(), w.own.bytesPerLine(), w.image.size());
     }
@@ -163,13 +179,18 @@ void fillView(Window &w) {
 void checkStore(Window &w) {
     if (!w.store.bound) return;
     if (w.image.constBits() != viewPixels(w.store)) {
+        if (w.tailRows) {
+            ownPixels(w);  // the rows of the copy, above the rows below the store's end
+            return;
+        }
         w.store.bound = w.store.pending = false;
         return;
     }
     if (!sameStore(w, w.store)) {
         const bool pending = w.store.pending;
-        const QSize size = w.image.size();
+        const QSize size = deviceSize(w);
         w.store.bound = w.store.pending = false;
+        w.tailRows = 0;
         w.image = QImage();
         viewOwn(w, size);
         if (pending) return;
@@ -182,14 +203,17 @@ void checkStore(Window &w) {
 
 // Makes the retained image the client's place in the store, its pixels
 // waiting in own until the first drawing; false where the store cannot take
-// it (another scale, an image larger than its place in the store).
+// it (another scale, a client not beginning inside it). Rows of the image
+// below the store's end (never on screen) stay in own.
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
     settleKept(w);
     if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
         return false;
     const QPoint offset = storeOffset(w, w.scale);
-    if (!store.rect().contains(QRect(offset, w.image.size()))) return false;
+    const QRect place(offset, w.image.size());
+    const QRect fit = place & store.rect();
+    if (fit.isEmpty() || fit.topLeft() != offset || fit.width() != place.width()) return false;
     ownPixels(w);
     // The store's own pixels, without detaching Qt's image from them.
     auto *bits = const_cast<uchar *>(store.constBits());
@@ -198,7 +222,8 @@ bool bindStore(Window &w, QImage &store) {
     w.store = Window::StoreView{true,         true,           owner,        owner->size(),
                                 bits,         store.size(),   stride,       store.format(),
                                 store.devicePixelRatio(),     offset};
-    w.image = QImage(viewPixels(w.store), w.image.width(), w.image.height(), stride, store.format());
+    w.image = QImage(viewPixels(w.store), fit.width(), fit.height(), stride, store.format());
+    w.tailRows = place.height() - fit.height();
     return true;
 }
 
@@ -295,6 +320,16 @@ QImage &clientSurface(Window &w) {
     return w.image;
 }
 
+QImage clientPixels(Window &w) {
+    const QImage &image = clientSurface(w);
+    if (!w.tailRows) return ownCopy(image);
+    QImage all(deviceSize(w), QImage::Format_RGB32);
+    copyRows(all.bits(), all.bytesPerLine(), image.constBits(), image.bytesPerLine(), image.size());
+    copyRows(all.scanLine(image.height()), all.bytesPerLine(), w.own.constScanLine(image.height()),
+             w.own.bytesPerLine(), QSize(image.width(), w.tailRows));
+    return all;
+}
+
 void unbindStore(Window &w) {
     checkStore(w);
     if (w.store.bound) ownPixels(w);
@@ -303,7 +338,7 @@ void unbindStore(Window &w) {
 void settleKept(Window &w) {
     if (!w.kept.waiting) return;
     w.kept.waiting = false;
-    const QImage from = std::move(w.kept.from);
+    const QImage from = std::move(w.kept.from), tail = std::move(w.kept.tail);
     const QRgb color = blankColor(w);
     if (!sameStore(w, w.kept.view)) {
         // Qt replaced the store unannounced: its pixels are gone.
@@ -311,8 +346,12 @@ void settleKept(Window &w) {
         invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
         return;
     }
-    const QSize size = w.image.size(), old = from.size(), kept = old.boundedTo(size);
-    copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), kept);
+    const QSize size = w.image.size(), old(from.width(), from.height() + tail.height()), kept = old.boundedTo(size);
+    copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(),
+             QSize(kept.width(), std::min(kept.height(), from.height())));
+    if (kept.height() > from.height())
+        copyRows(w.image.scanLine(from.height()), w.image.bytesPerLine(), tail.constBits(), tail.bytesPerLine(),
+                 QSize(kept.width(), kept.height() - from.height()));
     if (size.width() > old.width()) fillArea(w.image, QRect(old.width(), 0, size.width() - old.width(), kept.height()), color);
     if (size.height() > old.height()) fillArea(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
 }
@@ -320,11 +359,13 @@ void settleKept(Window &w) {
 void resizeClientImage(Window &w, const QSize &size, bool keep) {
     settleKept(w);
     checkStore(w);
-    if (keep && w.store.bound && !w.store.pending && size != w.image.size()) {
+    if (keep && w.store.bound && !w.store.pending && size != deviceSize(w)) {
         // The old pixels stay where they are, in the store Qt replaces only
-        // at its next repaint.
-        w.kept = Window::Kept{true, w.image, w.store};
+        // at its next repaint (and the rows below its end, a copy of them).
+        const QImage tail = w.own.copy(0, w.image.height(), w.image.width(), w.tailRows);
+        w.kept = Window::Kept{true, w.image, w.tailRows ? tail : QImage(), w.store};
         w.store.bound = false;
+        w.tailRows = 0;
         w.keepOwn = true;
         w.image = QImage();
         viewOwn(w, size);

@@ -21,6 +21,11 @@ Surface::Surface(HDC handle) {
         if (Window *w = findWindow(dc_->window)) {
             image_ = &clientSurface(*w);
             scale_ = w->scale;
+            if (w->tailRows) {
+                window_ = w;
+                tailStride_ = w->own.bytesPerLine();
+                tail_ = w->own.bits() + qsizetype(image_->height()) * tailStride_;
+            }
         }
     } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
         image_ = &static_cast<BitmapObject *>(object)->image;
@@ -38,7 +43,8 @@ Surface::Surface(HDC handle) {
         if (monoTable_) grey0_ = qGray(table[0]), grey1_ = qGray(table[1]);
     }
     // The clip region in device pixels within the image.
-    const QRect bounds = image_->rect();
+    area_ = tail_ ? QRect(0, 0, image_->width(), image_->height() + window_->tailRows) : image_->rect();
+    const QRect bounds = area_;
     if (!dc_->clipped) {
         clipRects_.push_back(bounds);
     } else {
@@ -94,6 +100,8 @@ void fillPixels(uchar *first, qsizetype stride, int width, int height, QRgb colo
 
 }  // namespace
 
+QImage Surface::whole() const { return window_ ? clientPixels(*window_) : *image_; }
+
 QRect Surface::logicalBounds() const {
     if (scale_ == 1.0) return clipBounds_;
     return QRect(QPoint(int(std::floor(clipBounds_.left() / scale_)) - 1, int(std::floor(clipBounds_.top() / scale_)) - 1),
@@ -110,8 +118,14 @@ void Surface::fillDevice(const QRect &area, QRgb color) {
             for (int y = part.top(); y <= part.bottom(); ++y) monoSpan(line(y), part.left(), part.right(), index);
             continue;
         }
-        fillPixels(reinterpret_cast<uchar *>(rgbLine(part.top()) + part.left()), image().bytesPerLine(), part.width(),
-                   part.height(), color | 0xff000000u);
+        // (Rows below the image of a split surface lie elsewhere.)
+        const int rows = tail_ ? std::clamp(image_->height() - part.top(), 0, part.height()) : part.height();
+        if (rows > 0)
+            fillPixels(reinterpret_cast<uchar *>(rgbLine(part.top()) + part.left()), image().bytesPerLine(),
+                       part.width(), rows, color | 0xff000000u);
+        if (rows < part.height())
+            fillPixels(reinterpret_cast<uchar *>(rgbLine(part.top() + rows) + part.left()), tailStride_, part.width(),
+                       part.height() - rows, color | 0xff000000u);
     }
 }
 
@@ -249,9 +263,9 @@ void slantedBand(Surface &surface, int x0, int y0, int x1, int y1, int width, QR
         bottom = std::max(bottom, corner.y);
     }
     // Rows from the top corner to the one above the bottom corner, within the image.
-    const int imageWidth = surface.image().width();
+    const int imageWidth = surface.area().width();
     top = std::max(top, 0LL);
-    bottom = std::min(bottom, (long long)surface.image().height());
+    bottom = std::min(bottom, (long long)surface.area().height());
     for (long long y = top; y < bottom; ++y) {
         // The first whole x at or right of each edge crossing the row; an
         // edge holds its upper end and not its lower one.
@@ -335,7 +349,7 @@ void focusFrame(Surface &surface, const RECT &r) {
 
 void fillClip(HDC handle, COLORREF color) {
     Surface surface(handle);
-    if (surface.valid()) surface.fillDevice(surface.image().rect(), rgbOf(color));
+    if (surface.valid()) surface.fillDevice(surface.area(), rgbOf(color));
 }
 
 }  // namespace winapi

@@ -214,8 +214,9 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
     // stretched or found first, then its clipped part copied: source and
     // destination may be one image.
     QPoint origin;
+    const QImage whole = from.split() ? from.whole() : QImage();
     const auto picture =
-        stretched(from.image(), sourceArea, target.size(), visible.translated(-target.topLeft()), origin);
+        stretched(from.split() ? whole : from.image(), sourceArea, target.size(), visible.translated(-target.topLeft()), origin);
     const QImage &pixels = picture->picture;
     const QPoint start = target.topLeft() + origin;  // where pixels begins
     for (const QRect &clip : to.clipRects()) {

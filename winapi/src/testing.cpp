@@ -180,7 +180,7 @@ QImage clientImage(HWND window) {
     if (!w) return QImage();
     // The image is a view (of Qt's store or of pixels the window reuses):
     // the caller gets a copy.
-    return ownCopy(clientSurface(*w));
+    return clientPixels(*w);
 }
 
 std::vector<HWND> windows() { return liveWindows(); }

@@ -302,6 +302,7 @@ void windowStateChanged(HWND handle) {
         w->store.bound = w->store.pending = w->fillPending = false;
         w->kept = Window::Kept{};
         w->image = w->own = QImage();
+        w->tailRows = 0;
         w->update = QRegion();
         w->erase = false;
         sendSize(handle);
