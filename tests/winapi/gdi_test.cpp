@@ -65,10 +65,11 @@ TEST_F(Gdi, RectangleOutlinesRightAndBottomExclusiveAndFillsInside) {
               }));
 }
 
-// Fills of more than 4 M pixels take another route (past the caches): every
-// pixel of the clip and none outside, rows starting on any alignment (the
-// odd width gives every other row a start between 16-byte boundaries).
-TEST_F(Gdi, AFillLargerThanTheCachesCoversItsClipExactly) {
+// Rows of 64 pixels and more take another route (the string store): a fill
+// as large as a 4K screen sets every pixel of the clip and none outside,
+// rows starting on any alignment (the odd width gives every other row a
+// start between 16-byte boundaries).
+TEST_F(Gdi, AFillOfLongRowsCoversItsClipExactly) {
     handler = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (message != WM_PAINT) return std::nullopt;
         PAINTSTRUCT paint;

@@ -70,15 +70,10 @@ QRgb blankColor(const Window &w) {
     return classBrushColor(w, color) ? qRgb(GetRValue(color), GetGValue(color), GetBValue(color)) : qRgb(255, 255, 255);
 }
 
-// Fills the pixels in cache, unlike a large GDI fill: these are mostly the
-// fresh pixels of a store Qt has just made anew, where the kernel's zeroing
-// has left them (writing past the caches would be slower there).
 void fillArea(QImage &image, const QRect &area, QRgb color) {
     if (area.isEmpty()) return;
-    uchar *const first = image.scanLine(area.top()) + qsizetype(area.left()) * 4;
-    std::fill_n(reinterpret_cast<QRgb *>(first), area.width(), color);
-    for (int y = area.top() + 1; y <= area.bottom(); ++y)
-        std::memcpy(image.scanLine(y) + qsizetype(area.left()) * 4, first, size_t(area.width()) * 4);
+    fillPixels(image.scanLine(area.top()) + qsizetype(area.left()) * 4, image.bytesPerLine(), area.width(),
+               area.height(), color);
 }
 
 void copyRows(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromStride, QSize size) {

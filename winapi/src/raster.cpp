@@ -8,8 +8,16 @@
 
 #include "gdi.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The string store is the processor's own; the address sanitizer does not
+// see what it writes, so a sanitized build checks the plain loop instead.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define STRING_STORE_FILL
+#endif
+#else
+#define STRING_STORE_FILL
+#endif
 #endif
 
 namespace winapi {
@@ -54,11 +62,6 @@ Surface::Surface(HDC handle) {
     for (const QRect &r : clipRects_) clipBounds_ |= r;
 }
 
-#if defined(__SSE2__)
-// Pixels from which a fill goes past the caches (16 MB and more).
-constexpr qint64 largeFill = 1 << 22;
-#endif
-
 // A logical rectangle covers the device pixels between the device positions
 // of its edges, so that neighbouring fills meet without gaps at any scale.
 QRect Surface::toDevice(const QRect &r) const {
@@ -68,37 +71,22 @@ QRect Surface::toDevice(const QRect &r) const {
                                            winapi::toDevice(r.bottom() + 1LL, scale_) - 1));
 }
 
-namespace {
-
-// Sets width x height pixels of 32 bits, rows stride bytes apart from first,
-// to the colour.
 void fillPixels(uchar *first, qsizetype stride, int width, int height, QRgb color) {
     if (width <= 0 || height <= 0) return;
-#if defined(__SSE2__)
-    // A fill larger than the caches is written past them: the stores then
-    // need not read the memory they overwrite first, which halves the
-    // traffic of a full repaint at 4K. (What Qt shows of it is read from
-    // memory afterwards either way.)
-    if (qint64(width) * height >= largeFill) {
-        const __m128i four = _mm_set1_epi32(int(color));
-        for (int y = 0; y < height; ++y) {
-            auto *row = reinterpret_cast<QRgb *>(first + y * stride);
-            int x = 0;
-            for (; x < width && (reinterpret_cast<uintptr_t>(row + x) & 15); ++x) row[x] = color;
-            for (; x + 4 <= width; x += 4) _mm_stream_si128(reinterpret_cast<__m128i *>(row + x), four);
-            for (; x < width; ++x) row[x] = color;
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(first + y * stride);
+#if defined(STRING_STORE_FILL)
+        // A long row by the string store, which writes whole cache lines
+        // without reading them first.
+        if (width >= 64) {
+            size_t count = size_t(width);
+            asm volatile("rep stosl" : "+D"(row), "+c"(count) : "a"(color) : "memory");
+            continue;
         }
-        _mm_sfence();
-        return;
-    }
 #endif
-    // The first row pixel by pixel, the others copied from it in bulk.
-    auto *row = reinterpret_cast<QRgb *>(first);
-    std::fill(row, row + width, color);
-    for (int y = 1; y < height; ++y) std::memcpy(first + y * stride, first, size_t(width) * sizeof(QRgb));
+        std::fill(row, row + width, color);
+    }
 }
-
-}  // namespace
 
 QImage Surface::whole() const { return window_ ? clientPixels(*window_) : *image_; }
 

@@ -199,6 +199,9 @@ COLORREF systemColor(int index);
 // ---- raster.cpp ------------------------------------------------------------------
 // Fills the DC's clip region with a solid colour.
 void fillClip(HDC dc, COLORREF color);
+// Sets width x height pixels of 32 bits, rows stride bytes apart from first,
+// to the colour.
+void fillPixels(uchar *first, qsizetype stride, int width, int height, QRgb color);
 
 // ---- timer.cpp -------------------------------------------------------------------
 void killWindowTimers(HWND window);
