@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <QIcon>
 #include <QImage>
 #include <functional>
 #include <string>
@@ -84,6 +85,9 @@ int beeps();
 // paint at 1, 1.5 and 2; windows take it at their next paint or resize.
 // reset() restores.
 void setDeviceScale(qreal scale, HWND window = nullptr);
+// Gives the program this desktop icon (a null one: none), as the icon it
+// links would: the windows made from now on take it.
+void setDesktopIcon(const QIcon &icon);
 
 // ---- Windows, painting -------------------------------------------------
 // Whether the handle names a live window (not yet destroyed).

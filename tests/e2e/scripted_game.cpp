@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
@@ -98,11 +100,11 @@ void describeBox(const QString &name, QWidget *box) {
 }
 
 // On X11, the sizes of the icons the window carries (_NET_WM_ICON).
-void describeIcon(QWindow *frame) {
+void describeIcon(const QString &name, QWindow *window) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("100000000"), QStringLiteral("-id"),
-                                         QString::number(frame->winId()), QStringLiteral("_NET_WM_ICON")});
+                                         QString::number(window->winId()), QStringLiteral("_NET_WM_ICON")});
     if (!xprop.waitForFinished(10000)) fail("xprop did not answer");
     std::vector<std::pair<int, int>> sizes;
     static const QRegularExpression size(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
@@ -113,7 +115,7 @@ void describeIcon(QWindow *frame) {
     std::sort(sizes.begin(), sizes.end());
     QStringList names;
     for (const auto &[width, height] : sizes) names << QStringLiteral("%1x%2").arg(width).arg(height);
-    report("main window x11 icons: " + names.join(u' '));
+    report(name + " x11 icons: " + names.join(u' '));
 }
 
 // Waits until the box is on screen and drawn, then tells what it declares.
@@ -121,6 +123,7 @@ void showBox(const QString &name, QWidget *box) {
     waitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, name + " on screen");
     winapi::testing::processEvents(200);
     describeBox(name, box);
+    describeIcon(name, box->windowHandle());
     // A double click on the title bar maximises a window on many desktops.
     const QSize before = box->size();
     QWidget *top = box->childAt(box->width() / 2, 5);
@@ -159,7 +162,7 @@ void play() {
     GetClientRect(window, &client);
     report(QStringLiteral("started: client %1 x %2").arg(client.right).arg(client.bottom));
     report("client image: " + hashOf(winapi::testing::clientImage(window)));
-    describeIcon(frame);
+    describeIcon("main window", frame);
 
     // Block 1 (column 1, row 1) goes left into the free cell: cells of 48
     // pixels from (26, 31) at this client size.
@@ -167,6 +170,17 @@ void play() {
     for (int x = 90; x >= 50; x -= 8) SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 103));
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(50, 103));
     report(QStringLiteral("moved: modified %1").arg(modified));
+
+    // The first menu of the bar, opened: a pop-up, no window the desktop shows.
+    QMenu *menu = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == frame)
+            if (auto *bar = top->findChild<QMenuBar *>()) menu = bar->actions().value(0)->menu();
+    if (!menu) fail("the main window has no menu");
+    menu->popup(frame->geometry().topLeft() + QPoint(10, 30));
+    waitFor([menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); }, "the menu on screen");
+    describeIcon("menu", menu->windowHandle());
+    menu->hide();
 
     winapi::testing::scriptDialog([](HWND dialog) {
         showBox("about", modalBox());

@@ -73,12 +73,21 @@ session x11 QT_QPA_PLATFORM=xcb DISPLAY="$x11_display"
 mkdir "$work/no-icons"
 session x11-without-desktop-icon PROGRAM="$bare_game" QT_QPA_PLATFORM=xcb DISPLAY="$x11_display" \
     XDG_DATA_DIRS="$work/no-icons" XDG_DATA_HOME="$work/no-icons"
-icons() { sed -n 's/^main window x11 icons: //p' "$work/$1.out"; }
-[[ $(icons x11) == "16x16 22x22 24x24 32x32 48x48 64x64 128x128" ]] ||
-    fail "on X11 the main window does not carry the desktop icon's sizes but: $(icons x11)"
-[[ $(icons x11-without-desktop-icon) == "16x16 32x32" ]] ||
-    fail "without a desktop icon the main window does not carry the icon resource but: $(icons x11-without-desktop-icon)"
-echo "x11: the main window carries the desktop icon, the icon resource where there is none"
+# The sizes of the icons the window (main window, menu, about, question) carries.
+icons() { sed -n "s/^$2 x11 icons: //p" "$work/$1.out"; }
+desktop="16x16 22x22 24x24 32x32 48x48 64x64 128x128" resource="16x16 32x32"
+for window in "main window" about question; do
+    [[ $(icons x11 "$window") == "$desktop" ]] ||
+        fail "on X11 the $window does not carry the desktop icon's sizes but: $(icons x11 "$window")"
+    [[ $(icons x11-without-desktop-icon "$window") == "$resource" ]] ||
+        fail "without a desktop icon the $window does not carry the icon resource but:" \
+            "$(icons x11-without-desktop-icon "$window")"
+done
+for session in x11 x11-without-desktop-icon; do
+    grep -q "^menu x11 icons: $" "$work/$session.out" ||
+        fail "an open menu carries an icon ($session): $(grep '^menu x11 icons:' "$work/$session.out")"
+done
+echo "x11: the windows carry the desktop icon, the icon resource where there is none; menus carry none"
 
 # A compositor of our own: its socket lives in a runtime folder of this run,
 # so parallel runs never meet.

@@ -114,9 +114,9 @@ TEST_F(Density, AboutIconIsDrawnFromTheDesktopIconAboveOneTimes) {
         red.fill(Qt::red);
         desktop.addPixmap(red);
     }
-    QGuiApplication::setWindowIcon(desktop);
+    winapi::testing::setDesktopIcon(desktop);
     struct Forget {
-        ~Forget() { QGuiApplication::setWindowIcon(QIcon()); }
+        ~Forget() { winapi::testing::setDesktopIcon(QIcon()); }
     } forget;
     for (double scale : {1.0, 2.0, 3.0}) {
         SCOPED_TRACE(scale);

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "caption.h"
+#include "identity.h"
 #include "internal.h"
 
 namespace winapi {
@@ -155,9 +156,8 @@ QPixmap iconPixmap(const ResourceName &name, qreal scale) {
     // On a dense screen the program's own icon is drawn from the desktop icon
     // that stands for it, which has the finer sizes, rather than enlarged
     // from its 32 pixels.
-    const QIcon desktopIcon = QGuiApplication::windowIcon();
-    if (scale > 1 && isClassIcon(icon) && !desktopIcon.isNull()) {
-        QPixmap fine = desktopIcon.pixmap(QSize(kIconSize, kIconSize), scale);
+    if (scale > 1 && isClassIcon(icon) && !desktopIcon().isNull()) {
+        QPixmap fine = desktopIcon().pixmap(QSize(kIconSize, kIconSize), scale);
         if (!fine.isNull()) return fine;
     }
     // The icon's natural size, as Windows draws an SS_ICON static.
@@ -217,6 +217,7 @@ void buildDialog(DialogRecord &record, const DialogTemplate &dialog, HWND ownerW
     record.window.reset(window);
     window->setAttribute(Qt::WA_QuitOnClose, false);
     window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
+    giveDesktopIcon(window);
 
     // Dialog units: a quarter of the font's average character width across,
     // an eighth of its height down.

@@ -55,6 +55,7 @@ public:
     HelpViewer() {
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_QuitOnClose, false);
+        giveDesktopIcon(this);
         bool german = germanUser();
         browser_ = new QTextBrowser(this);
         browser_->setOpenExternalLinks(true);

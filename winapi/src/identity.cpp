@@ -1,8 +1,10 @@
 // The application's name, desktop entry and icon, set once at start-up.
 #include "identity.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QWidget>
 #include <cerrno>
 #include <string>
 
@@ -16,6 +18,11 @@ namespace {
 ApplicationIdentity registered{};
 
 const char *orDefault(const char *value, const char *fallback) { return value && value[0] ? value : fallback; }
+
+QIcon &desktopIconStore() {
+    static QIcon icon;
+    return icon;
+}
 
 }  // namespace
 
@@ -49,7 +56,15 @@ void setApplicationIdentity() {
     // theme entry stands in where they are missing.
     QIcon icon = sizedIcon(QStringLiteral(":/app-icon"));
     if (icon.isNull()) icon = QIcon::fromTheme(QString::fromUtf8(identity.iconName));
-    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    setDesktopIcon(icon);
+}
+
+const QIcon &desktopIcon() { return desktopIconStore(); }
+
+void setDesktopIcon(const QIcon &icon) { desktopIconStore() = icon; }
+
+void giveDesktopIcon(QWidget *window) {
+    if (!desktopIcon().isNull()) window->setWindowIcon(desktopIcon());
 }
 
 }  // namespace winapi

@@ -87,6 +87,9 @@ void addItems(Menu &menu, HWND window, QWidget *parent, const std::vector<MenuIt
         entry.parent = qobject_cast<QMenu *>(parent);
         if (item.isPopup()) {
             auto *popup = new QMenu(text, parent);
+            // No icon of its own, nor the desktop's: a pop-up is no window
+            // the desktop shows.
+            popup->setWindowIcon(QIcon());
             entry.action = popup->menuAction();
             addEntry(parent, popup->menuAction());
             addItems(menu, window, popup, item.items, false);

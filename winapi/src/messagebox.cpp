@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "caption.h"
+#include "identity.h"
 #include "internal.h"
 
 namespace winapi {
@@ -107,6 +108,7 @@ int showMessageBox(HWND owner, const QString &text, const QString &caption, UINT
     MessageBoxWindow box(topLevelWidget(owner), dismiss != 0);
     box.setAttribute(Qt::WA_QuitOnClose, false);
     box.setWindowTitle(caption);
+    giveDesktopIcon(&box);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(boxIcon(type));

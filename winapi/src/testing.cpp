@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "identity.h"
 #include "testing.h"
 #include "windowing.h"
 
@@ -172,6 +173,8 @@ void setDeviceScale(qreal scale, HWND window) {
     else if (Window *w = findWindow(window))
         w->pretendedScale = scale;
 }
+
+void setDesktopIcon(const QIcon &icon) { winapi::setDesktopIcon(icon); }
 
 bool windowExists(HWND window) { return topLevelWidget(window) != nullptr; }
 

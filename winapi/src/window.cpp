@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "identity.h"
 #include "windowing.h"
 
 namespace winapi {
@@ -453,10 +454,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w.frame = new FrameWidget(handle);
     w.frame->setWindowTitle(QString::fromUtf8(windowName ? windowName : ""));
     // The desktop shows every window of the program with the program's own
-    // desktop icon (the application's window icon, which the window takes when it
-    // has none of its own); the class icon stands in where there is none.
-    if (QGuiApplication::windowIcon().isNull())
-        if (IconObject *icon = iconObject(c->icon)) w.frame->setWindowIcon(icon->icon());
+    // desktop icon; the class icon stands in where there is none.
+    if (!desktopIcon().isNull())
+        giveDesktopIcon(w.frame);
+    else if (IconObject *icon = iconObject(c->icon))
+        w.frame->setWindowIcon(icon->icon());
     if (c->hasMenu) {
         auto *bar = new QMenuBar(w.frame);
         bar->setNativeMenuBar(false);  // part of the window, above the client area
