@@ -38,8 +38,6 @@ static RECT insetRect(RECT r, int by) {
     return r;
 }
 
-static int emptyRect(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
-
 void resetKeyboard() {
     cursorShown = 0;
     cursorCol = 0;
@@ -66,23 +64,21 @@ static RECT cursorFrame() {
 
 void followCursor(HWND window) {
     RECT frame = cursorFrame();
-    if (emptyRect(frame)) frame = RECT{0, 0, 0, 0};
+    if (IsRectEmpty(&frame)) frame = RECT{0, 0, 0, 0};
     const int held = keyHeld && cursorShown;
-    if (frame.left == shownFrame.left && frame.top == shownFrame.top && frame.right == shownFrame.right &&
-        frame.bottom == shownFrame.bottom && held == shownHeld)
-        return;
-    if (!emptyRect(shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
+    if (EqualRect(&frame, &shownFrame) && held == shownHeld) return;
+    if (!IsRectEmpty(&shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
     shownFrame = frame;
     shownHeld = held;
-    if (!emptyRect(shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
+    if (!IsRectEmpty(&shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
     UpdateWindow(window);
 }
 
 void drawCursor(HDC dc) {
-    if (emptyRect(shownFrame)) return;
+    if (IsRectEmpty(&shownFrame)) return;
     DrawFocusRect(dc, &shownFrame);
     const RECT inner = insetRect(shownFrame, frameInset);
-    if (shownHeld && !emptyRect(inner)) DrawFocusRect(dc, &inner);
+    if (shownHeld && !IsRectEmpty(&inner)) DrawFocusRect(dc, &inner);
 }
 
 static void pickUp(HWND window) {

@@ -372,6 +372,13 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 /* Queues a message for GetMessageA. */
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+/* ---- Rectangles -------------------------------------------------------- */
+
+/* Nonzero when the rectangle has no area: right <= left or bottom <= top (and for NULL). */
+BOOL WINAPI IsRectEmpty(const RECT *rect);
+/* Nonzero when all four fields are the same; empty rectangles at different places differ. */
+BOOL WINAPI EqualRect(const RECT *a, const RECT *b);
+
 /* ---- Painting ---------------------------------------------------------- */
 
 /* Adds the rectangle (NULL: the whole client area) to the update region. */
