@@ -94,6 +94,19 @@ protected:
         EXPECT_LE(image.height() - shown.height(), 1);
         EXPECT_TRUE(shownByStore(window) == image.copy(QRect(QPoint(0, 0), shown)));
     }
+
+    // Hiding takes the pixels back from the store, and showing binds them
+    // again, every one kept.
+    static void expectHidingAndShowingKeep(HWND window, const QImage &pixels) {
+        ShowWindow(window, SW_HIDE);
+        EXPECT_FALSE(bound(window));
+        EXPECT_TRUE(winapi::testing::clientImage(window) == pixels);
+        ShowWindow(window, SW_SHOWNORMAL);
+        winapi::testing::processEvents(20);
+        EXPECT_TRUE(bound(window));
+        EXPECT_TRUE(winapi::testing::clientImage(window) == pixels);
+        expectStoreShowsImage(window);
+    }
 };
 
 TEST_F(BackingStore, PaintingDrawsIntoTheStoreAlsoOutsideQtsPaintEvents) {
@@ -291,14 +304,7 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         EXPECT_TRUE(winapi::testing::clientImage(window) == painted);
         EXPECT_EQ(heldApart(window), apart);
         handler = keepsAll;
-        ShowWindow(window, SW_HIDE);
-        EXPECT_FALSE(bound(window));
-        EXPECT_TRUE(winapi::testing::clientImage(window) == painted);
-        ShowWindow(window, SW_SHOWNORMAL);
-        winapi::testing::processEvents(20);
-        EXPECT_TRUE(bound(window));
-        EXPECT_TRUE(winapi::testing::clientImage(window) == painted);
-        expectStoreShowsImage(window);
+        expectHidingAndShowingKeep(window, painted);
         EXPECT_EQ(heldApart(window), apart);
         winapi::testing::setClientSize(window, 220, height + 4);
         winapi::testing::processEvents(20);
@@ -344,15 +350,7 @@ TEST_F(BackingStore, LosingAndRegainingTheFocusRepaintsNothing) {
 TEST_F(BackingStore, HidingTakesThePixelsBackAndShowingBindsAgain) {
     HWND window = shownAndPainted();
     ASSERT_TRUE(bound(window));
-    const QImage before = winapi::testing::clientImage(window);
-    ShowWindow(window, SW_HIDE);
-    EXPECT_FALSE(bound(window));
-    EXPECT_TRUE(winapi::testing::clientImage(window) == before);
-    ShowWindow(window, SW_SHOWNORMAL);
-    winapi::testing::processEvents(20);
-    EXPECT_TRUE(bound(window));
-    EXPECT_TRUE(winapi::testing::clientImage(window) == before);
-    expectStoreShowsImage(window);
+    expectHidingAndShowingKeep(window, winapi::testing::clientImage(window));
     DestroyWindow(window);
     EXPECT_FALSE(winapi::testing::windowExists(window));
 }
