@@ -75,6 +75,9 @@ protected:
         return pixels.copy(placeInStore(window)).convertToFormat(QImage::Format_RGB32);
     }
 
+    // The bytes of pixels the window holds apart from the store's.
+    static qsizetype heldApart(HWND window) { return record(window).own.sizeInBytes() + record(window).tail.sizeInBytes(); }
+
     // The retained pixel at a logical point.
     static QRgb pixelAt(HWND window, int x, int y) {
         const qreal scale = winapi::testing::clientScale(window);
@@ -90,6 +93,19 @@ protected:
         EXPECT_LE(image.width() - shown.width(), 1);
         EXPECT_LE(image.height() - shown.height(), 1);
         EXPECT_TRUE(shownByStore(window) == image.copy(QRect(QPoint(0, 0), shown)));
+    }
+
+    // Hiding takes the pixels back from the store, and showing binds them
+    // again, every one kept.
+    static void expectHidingAndShowingKeep(HWND window, const QImage &pixels) {
+        ShowWindow(window, SW_HIDE);
+        EXPECT_FALSE(bound(window));
+        EXPECT_TRUE(winapi::testing::clientImage(window) == pixels);
+        ShowWindow(window, SW_SHOWNORMAL);
+        winapi::testing::processEvents(20);
+        EXPECT_TRUE(bound(window));
+        EXPECT_TRUE(winapi::testing::clientImage(window) == pixels);
+        expectStoreShowsImage(window);
     }
 };
 
@@ -195,36 +211,60 @@ TEST_F(BackingStore, AResizeOfAClassThatRedrawsKeepsWhatTheEraseLeaves) {
 // Below a menu bar the client begins at a fractional device pixel at a
 // fractional scale; heights one apart make its image fit its place in the
 // store or overhang it by a device row. Bound either way (the overhanging
-// row kept apart, never on screen), the store shows the image at the place
-// Qt would draw it, after a full paint, a partial one at once, and a
-// resize; the overhanging row holds what was drawn there.
+// row kept apart, never on screen, and all the window holds apart from the
+// store), the store shows the image at the place Qt would draw it, after a
+// full paint, a partial one at once, and a resize; the overhanging row
+// holds what was drawn there, also through a drawing that detaches a
+// shared copy of the view, hiding and showing, and a resize keeping it.
 TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
+    // Every update region white.
+    const Handler whiteFill = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        SelectObject(dc, GetStockObject(WHITE_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        Rectangle(dc, -1, -1, 10000, 10000);
+        EndPaint(window, &paint);
+        return 0;
+    };
+    // Erases and draws nothing: what the image holds stays.
+    const Handler keepsAll = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_ERASEBKGND) return 1;
+        if (message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    };
     int overhanging = 0;
     for (const int height : {150, 151}) {
         SCOPED_TRACE(height);
+        // Made at its size, never resized: the window has no reason to
+        // keep pixels of its own for a resize.
         Options options;
         options.menu = MAKEINTRESOURCEA(100);
+        HWND probe = create(options);
+        RECT client;
+        GetClientRect(probe, &client);
+        DestroyWindow(probe);
+        options.width += 201 - client.right;
+        options.height += height - client.bottom;
         HWND window = shownAndPainted(options);
-        winapi::testing::setClientSize(window, 201, height);
-        winapi::testing::processEvents(20);
+        GetClientRect(window, &client);
+        ASSERT_EQ(QSize(client.right, client.bottom), QSize(201, height));
         const QSize size = winapi::testing::clientImage(window).size();
         EXPECT_TRUE(bound(window));
         expectStoreShowsImage(window);
-        if (placeInStore(window).size() != size) ++overhanging;
+        const int below = size.height() - placeInStore(window).height();
+        if (below) ++overhanging;
+        const qsizetype apart = qsizetype(below) * size.width() * 4;
+        EXPECT_EQ(heldApart(window), apart) << "the rows below the store's end, and no second image";
 
         // A fill of the whole area reaches the last device row too, in
         // the store or not.
         const auto drawn = handler;
-        handler = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (message != WM_PAINT) return std::nullopt;
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            SelectObject(dc, GetStockObject(WHITE_PEN));
-            SelectObject(dc, GetStockObject(WHITE_BRUSH));
-            Rectangle(dc, -1, -1, 10000, 10000);
-            EndPaint(window, &paint);
-            return 0;
-        };
+        handler = whiteFill;
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
         EXPECT_TRUE(bound(window));
@@ -243,6 +283,35 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         EXPECT_EQ(pixelAt(window, 25, 35), qRgb(255, 255, 255));
         winapi::testing::processEvents(20);
         expectStoreShowsImage(window);
+        EXPECT_EQ(heldApart(window), apart);
+
+        // The last logical row (the frame's black) white, while a copy
+        // shares the view's pixels.
+        QImage whiteRow(size.width(), 1, QImage::Format_RGB32);
+        whiteRow.fill(qRgb(255, 255, 255));
+        handler = whiteFill;
+        {
+            const QImage held = record(window).image;
+            const RECT last{0, height - 1, 201, height};
+            InvalidateRect(window, &last, FALSE);
+            UpdateWindow(window);
+        }
+        const QImage painted = winapi::testing::clientImage(window);
+        EXPECT_TRUE(painted.copy(0, size.height() - 1, size.width(), 1) == whiteRow) << "the last device row";
+        EXPECT_EQ(pixelAt(window, 100, height - 3), kBlack) << "the rows above as they were";
+        winapi::testing::processEvents(20);
+        EXPECT_TRUE(bound(window));
+        EXPECT_TRUE(winapi::testing::clientImage(window) == painted);
+        EXPECT_EQ(heldApart(window), apart);
+        handler = keepsAll;
+        expectHidingAndShowingKeep(window, painted);
+        EXPECT_EQ(heldApart(window), apart);
+        winapi::testing::setClientSize(window, 220, height + 4);
+        winapi::testing::processEvents(20);
+        EXPECT_TRUE(bound(window));
+        EXPECT_TRUE(winapi::testing::clientImage(window).copy(painted.rect()) == painted) << "kept through a resize";
+        expectStoreShowsImage(window);
+        handler = drawn;
 
         winapi::testing::setClientSize(window, 240, height + 7);
         winapi::testing::processEvents(20);
@@ -281,15 +350,7 @@ TEST_F(BackingStore, LosingAndRegainingTheFocusRepaintsNothing) {
 TEST_F(BackingStore, HidingTakesThePixelsBackAndShowingBindsAgain) {
     HWND window = shownAndPainted();
     ASSERT_TRUE(bound(window));
-    const QImage before = winapi::testing::clientImage(window);
-    ShowWindow(window, SW_HIDE);
-    EXPECT_FALSE(bound(window));
-    EXPECT_TRUE(winapi::testing::clientImage(window) == before);
-    ShowWindow(window, SW_SHOWNORMAL);
-    winapi::testing::processEvents(20);
-    EXPECT_TRUE(bound(window));
-    EXPECT_TRUE(winapi::testing::clientImage(window) == before);
-    expectStoreShowsImage(window);
+    expectHidingAndShowingKeep(window, winapi::testing::clientImage(window));
     DestroyWindow(window);
     EXPECT_FALSE(winapi::testing::windowExists(window));
 }

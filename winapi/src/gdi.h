@@ -46,7 +46,7 @@ public:
     // The device pixels drawing may reach: the image and, for a window
     // bound to Qt's store, its rows below the store's end.
     const QRect &area() const { return area_; }
-    // Whether rows of the area lie below the image (a window's, in its own pixels).
+    // Whether rows of the area lie below the image (a window's tail, kept apart).
     bool split() const { return tail_ != nullptr; }
     // A copy of every pixel of the area, for a split surface.
     QImage whole() const;

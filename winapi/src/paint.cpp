@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cstring>
+#include <utility>
 
 #include "windowing.h"
 
@@ -113,23 +114,16 @@ void viewOwnAsIs(Window &w, const QSize &size) {
     w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
 }
 
-// Pixels of the image's own: a view of own holding what the image holds.
+// Pixels of the image's own: a view of own holding what the image holds
+// (and the tail below it).
 void ownPixels(Window &w) {
     settleKept(w);
     const bool bound = w.store.bound, pending = w.store.pending;
-    const int tail = w.tailRows;
     const QSize size = deviceSize(w);
+    const QImage tail = std::exchange(w.tail, QImage());
     w.store.bound = w.store.pending = false;
-    w.tailRows = 0;
     if (bound && pending) {
         viewOwnAsIs(w, size);  // the pixels never left own
-        return;
-    }
-    if (bound && tail) {
-        // The rows below the store's end are in own already.
-        const QImage from = w.image;
-        viewOwnAsIs(w, size);
-        copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), from.size());
         return;
     }
     if (viewsOwn(w) || w.image.isNull()) return;
@@ -141,14 +135,17 @@ void ownPixels(Window &w) {
         return;
     }
     const QImage from = w.image.format() == QImage::Format_RGB32 || bound ? w.image : ownCopy(w.image);
-    viewOwn(w, from.size());
+    viewOwn(w, size);
     copyRows(w.image.bits(), w.image.bytesPerLine(), from.constBits(), from.bytesPerLine(), from.size());
+    if (!tail.isNull())
+        copyRows(w.image.scanLine(from.height()), w.image.bytesPerLine(), tail.constBits(), tail.bytesPerLine(),
+                 tail.size());
 }
 
 // Own is kept while bound only for the window's next resize: a window that
 // never changed size gives it back.
 void releaseOwn(Window &w) {
-    if (w.store.bound && !w.store.pending && !w.keepOwn && !w.tailRows) w.own = QImage();
+    if (w.store.bound && !w.store.pending && !w.keepOwn) w.own = QImage();
 }
 
 // The pixels waiting in own go into the store view (or the colour all of
@@ -159,7 +156,7 @@ void fillView(Window &w) {
     if (w.fillPending) {
         w.fillPending = false;
         fillArea(w.image, w.image.rect(), blankColor(w));
-        fillArea(w.own, QRect(0, w.image.height(), w.image.width(), w.tailRows), blankColor(w));
+        fillArea(w.tail, w.tail.rect(), blankColor(w));
     } else {
         copyRows(viewPixels(w.store), w.store.stride, w.own.constBits(), w.own.bytesPerLine(), w.image.size());
     }
@@ -174,8 +171,8 @@ void fillView(Window &w) {
 void checkStore(Window &w) {
     if (!w.store.bound) return;
     if (w.image.constBits() != viewPixels(w.store)) {
-        if (w.tailRows) {
-            ownPixels(w);  // the rows of the copy, above the rows below the store's end
+        if (!w.tail.isNull()) {
+            ownPixels(w);  // the rows of the copy, above the tail
             return;
         }
         w.store.bound = w.store.pending = false;
@@ -185,8 +182,7 @@ void checkStore(Window &w) {
         const bool pending = w.store.pending;
         const QSize size = deviceSize(w);
         w.store.bound = w.store.pending = false;
-        w.tailRows = 0;
-        w.image = QImage();
+        w.image = w.tail = QImage();
         viewOwn(w, size);
         if (pending) return;
         fillArea(w.image, w.image.rect(), blankColor(w));
@@ -199,7 +195,7 @@ void checkStore(Window &w) {
 // Makes the retained image the client's place in the store, its pixels
 // waiting in own until the first drawing; false where the store cannot take
 // it (another scale, a client not beginning inside it). Rows of the image
-// below the store's end (never on screen) stay in own.
+// below the store's end (never on screen) become the tail.
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
     settleKept(w);
@@ -218,7 +214,9 @@ bool bindStore(Window &w, QImage &store) {
                                 bits,         store.size(),   stride,       store.format(),
                                 store.devicePixelRatio(),     offset};
     w.image = QImage(viewPixels(w.store), fit.width(), fit.height(), stride, store.format());
-    w.tailRows = place.height() - fit.height();
+    // (A copy: own keeps every pixel while they wait there.)
+    const int below = place.height() - fit.height();
+    if (below > 0) w.tail = w.own.copy(0, fit.height(), fit.width(), below);
     return true;
 }
 
@@ -317,11 +315,11 @@ QImage &clientSurface(Window &w) {
 
 QImage clientPixels(Window &w) {
     const QImage &image = clientSurface(w);
-    if (!w.tailRows) return ownCopy(image);
+    if (w.tail.isNull()) return ownCopy(image);
     QImage all(deviceSize(w), QImage::Format_RGB32);
     copyRows(all.bits(), all.bytesPerLine(), image.constBits(), image.bytesPerLine(), image.size());
-    copyRows(all.scanLine(image.height()), all.bytesPerLine(), w.own.constScanLine(image.height()),
-             w.own.bytesPerLine(), QSize(image.width(), w.tailRows));
+    copyRows(all.scanLine(image.height()), all.bytesPerLine(), w.tail.constBits(), w.tail.bytesPerLine(),
+             w.tail.size());
     return all;
 }
 
@@ -356,11 +354,9 @@ void resizeClientImage(Window &w, const QSize &size, bool keep) {
     checkStore(w);
     if (keep && w.store.bound && !w.store.pending && size != deviceSize(w)) {
         // The old pixels stay where they are, in the store Qt replaces only
-        // at its next repaint (and the rows below its end, a copy of them).
-        const QImage tail = w.own.copy(0, w.image.height(), w.image.width(), w.tailRows);
-        w.kept = Window::Kept{true, w.image, w.tailRows ? tail : QImage(), w.store};
+        // at its next repaint (and the tail with them).
+        w.kept = Window::Kept{true, w.image, std::exchange(w.tail, QImage()), w.store};
         w.store.bound = false;
-        w.tailRows = 0;
         w.keepOwn = true;
         w.image = QImage();
         viewOwn(w, size);

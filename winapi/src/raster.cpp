@@ -29,10 +29,10 @@ Surface::Surface(HDC handle) {
         if (Window *w = findWindow(dc_->window)) {
             image_ = &clientSurface(*w);
             scale_ = w->scale;
-            if (w->tailRows) {
+            if (!w->tail.isNull()) {
                 window_ = w;
-                tailStride_ = w->own.bytesPerLine();
-                tail_ = w->own.bits() + qsizetype(image_->height()) * tailStride_;
+                tailStride_ = w->tail.bytesPerLine();
+                tail_ = w->tail.bits();
             }
         }
     } else if (GdiObject *object = gdiObject(dc_->bitmap); object && object->type == OBJ_BITMAP) {
@@ -51,7 +51,7 @@ Surface::Surface(HDC handle) {
         if (monoTable_) grey0_ = qGray(table[0]), grey1_ = qGray(table[1]);
     }
     // The clip region in device pixels within the image.
-    area_ = tail_ ? QRect(0, 0, image_->width(), image_->height() + window_->tailRows) : image_->rect();
+    area_ = tail_ ? QRect(0, 0, image_->width(), image_->height() + window_->tail.height()) : image_->rect();
     const QRect bounds = area_;
     if (!dc_->clipped) {
         clipRects_.push_back(bounds);

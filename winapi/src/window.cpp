@@ -302,8 +302,7 @@ void windowStateChanged(HWND handle) {
         w->clientSize = QSize(0, 0);
         w->store.bound = w->store.pending = w->fillPending = false;
         w->kept = Window::Kept{};
-        w->image = w->own = QImage();
-        w->tailRows = 0;
+        w->image = w->own = w->tail = QImage();
         w->update = QRegion();
         w->erase = false;
         sendSize(handle);

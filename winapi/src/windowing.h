@@ -55,11 +55,12 @@ struct Window {
     // a resize neither allocates nor copies more than it must.
     QImage own;
     bool keepOwn = false;      // own stays while bound, for the next resize: the window has been resized
-    // Device rows of the client below the store's end while bound (at a
+    // The client's device rows below the store's end while bound (at a
     // fractional scale the image may be a row taller than its place there,
     // as each size rounds on its own): the view holds the rows that fit,
-    // and these stay in own, at their place below the view's rows there.
-    int tailRows = 0;
+    // and these rows, never on screen, are kept apart in an image of just
+    // them, so that own need not stay for them. Null otherwise.
+    QImage tail;
     // While bound, image is a view of the client's place in the pixels of
     // Qt's backing store of the top-level, so that painting has nothing to
     // copy; the store as it was when bound, to see when Qt replaced it.
@@ -86,7 +87,7 @@ struct Window {
     struct Kept {
         bool waiting = false;
         QImage from;
-        QImage tail;  // the rows below from, a copy of own's
+        QImage tail;  // the rows below from (the window's tail then)
         StoreView view;
     } kept;
     bool fillPending = false;  // the image is the class brush's colour throughout, not yet filled in
@@ -175,7 +176,7 @@ bool erasingAll(Window &window, HDC dc);
 void settleKept(Window &window);
 // The device size of the client's pixels: the image and the rows below it.
 inline QSize deviceSize(const Window &window) {
-    return QSize(window.image.width(), window.image.height() + window.tailRows);
+    return QSize(window.image.width(), window.image.height() + window.tail.height());
 }
 // A deep copy of every pixel of the client (the rows below the store's end
 // too), in the retained image's format.
