@@ -25,12 +25,17 @@ public:
     }
     // Read anew at each request (a window's creation, rarely more), kept in
     // the format the file gives: converting a large picture would start
-    // Qt's pool threads, and X11 takes the icon in that format anyway.
+    // Qt's pool threads, and X11 takes the icon in that format anyway. A
+    // size between the files' (at a fractional screen scale) is scaled
+    // premultiplied, the format Qt's smooth scaling works in at once: from
+    // any other, Qt transforms it by painting, on its pool threads.
     QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override {
         if (size.isEmpty() || files_.empty()) return QPixmap();
-        QPixmap picture = QPixmap::fromImage(QImage(files_.at(choose(size))), Qt::NoFormatConversion);
-        if (picture.isNull() || picture.size() == size) return picture;
-        return picture.scaled(size.boundedTo(picture.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage picture(files_.at(choose(size)));
+        if (!picture.isNull() && picture.size() != size)
+            picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                          .scaled(size.boundedTo(picture.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QPixmap::fromImage(std::move(picture), Qt::NoFormatConversion);
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
