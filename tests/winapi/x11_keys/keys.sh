@@ -20,8 +20,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    echo "the program said:" >&2
-    cat "$work/log" >&2
+    [[ -f "$work/log" ]] && { echo "the program said:" >&2; cat "$work/log" >&2; }
     exit 1
 }
 
