@@ -7,11 +7,12 @@
 # pixel (QT_SCALE_FACTOR, default 1) on a screen as many times larger; KEYS
 # the program that prints the keys of solution 1 (tests/e2e/solution_keys).
 set -euo pipefail
+# shellcheck source=../support/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(readlink -f "$1")
 scale=${2:-1}
 keys=${3:-}
 work=$(mktemp -d /tmp/ruvo-e2e-XXXXXX)
-display=""
 game_pid=""
 xvfb_pid=""
 
@@ -29,18 +30,7 @@ fail() {
     exit 1
 }
 
-# An X server of our own: Xvfb picks a free display and writes its number
-# to fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 "$((800 * scale))x$((600 * scale))x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "no X server could be started: $(cat "$work/xvfb.log")"
-display=":$(head -n 1 "$work/display")"
-export DISPLAY=$display
+xvfb_start "$((800 * scale))x$((600 * scale))x24" "$work" || fail "no X server could be started"
 xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
 
 export XDG_CONFIG_HOME="$work/config"

@@ -9,15 +9,18 @@
 # Usage: wayland.sh SCRIPTED_GAME SCRIPTED_GAME_WITHOUT_DESKTOP_ICON
 #   (both made of tests/e2e/scripted_game.cpp)
 set -euo pipefail
+# shellcheck source=../support/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 game=$(readlink -f "$1")
 bare_game=$(readlink -f "$2")
 work=$(mktemp -d /tmp/ruvo-wayland-XXXXXX)
 pids=()
+xvfb_pid=""
 
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}" $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}" $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,16 +61,11 @@ image() { sed -n 's/^client image: //p' "$work/$1.out"; }
 
 session offscreen QT_QPA_PLATFORM=offscreen
 
-# An X server of our own: Xvfb picks a free display and writes its number
-# to fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "no X server could be started"
-x11_display=":$(head -n 1 "$work/display")"
+# An X server of our own for the X11 sessions, each given it by name; the
+# rest of the script goes on without a DISPLAY, as it began.
+xvfb_start 800x600x24 "$work" || fail "no X server could be started"
+x11_display=$DISPLAY
+unset DISPLAY
 session x11 QT_QPA_PLATFORM=xcb DISPLAY="$x11_display"
 # No icon theme to find the desktop icon in: the window class's icon stands in.
 mkdir "$work/no-icons"

@@ -7,6 +7,8 @@
 #
 # Usage: run.sh SAMPLE_PROGRAM
 set -euo pipefail
+# shellcheck source=../support/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 sample=$1
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "sample: $tool is missing (tools/setup installs it)" >&2; exit 1; }
@@ -22,14 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [[ -s $scratch/display ]] && break
-  sleep 0.1
-done
-[[ -s $scratch/display ]] || { echo "sample: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$scratch/display")
+xvfb_start 640x480x24 "$scratch" || exit 1
 export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME=$scratch/config
 

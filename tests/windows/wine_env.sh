@@ -7,6 +7,8 @@
 # Before sourcing, set `check` (the name in the messages) and `shots` (where
 # the picture of the screen goes on a failure).
 
+# shellcheck source=../support/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 started=$SECONDS
 xvfb_pid=""
 ruvo_pid=""
@@ -53,16 +55,7 @@ wine_start() {
     export LC_ALL=C LANG=C
     unset LANGUAGE
 
-    # Xvfb picks a free display itself and writes its number to fd 3.
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [[ -s "$scratch/display" ]] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-        sleep 0.1
-    done
-    [[ -s "$scratch/display" ]] || fail "Xvfb did not report its display"
-    export DISPLAY=":$(head -n1 "$scratch/display")"
+    xvfb_start 800x600x24 "$scratch" || fail "no X server could be started"
     say "Xvfb on $DISPLAY"
 
     say "preparing the Wine prefix"

@@ -6,6 +6,8 @@
 # by its keysym's number, 0xff6a.)
 # Usage: keys.sh KEY_LOG_BINARY
 set -euo pipefail
+# shellcheck source=../../support/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/xvfb.sh"
 program=$(readlink -f "$1")
 work=$(mktemp -d /tmp/ruvo-keys-XXXXXX)
 xvfb_pid=""
@@ -18,20 +20,11 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    echo "the program said:" >&2
-    cat "$work/log" >&2
+    [[ -f "$work/log" ]] && { echo "the program said:" >&2; cat "$work/log" >&2; }
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "no X server could be started"
-export DISPLAY=":$(head -n 1 "$work/display")"
+xvfb_start 800x600x24 "$work" || fail "no X server could be started"
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QT_QPA_PLATFORM=xcb
 
 "$program" >"$work/log" 2>/dev/null &
