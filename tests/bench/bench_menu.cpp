@@ -43,10 +43,7 @@ QWidget *gameFrame() {
 
 void BM_MenuStart1(benchmark::State &state) {
     const ClientSize size = clientSizes[state.range(0)];
-    resetProgram();
-    HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
-    winapi::testing::setClientSize(window, size.width, size.height);
-    winapi::testing::processEvents();
+    HWND window = sizedGameWindow(size);
     FirstItem game(gameFrame());
     if (!game.item || game.item->text() != QStringLiteral("Start &1")) {
         state.SkipWithError("the game's first menu item is not Start 1");
@@ -55,11 +52,7 @@ void BM_MenuStart1(benchmark::State &state) {
     for (auto _ : state) game.roundTrip();
 
     AnchorWindow anchor;
-    anchor.show();
-    winapi::testing::processEvents();
-    const int bar = anchor.height() - anchor.findChild<AnchorSceneWidget *>()->height();
-    anchor.resize(size.width, size.height + bar);
-    winapi::testing::processEvents();
+    showSized(anchor, size);
     FirstItem plain(&anchor);
     state.counters["vs_qpainter"] = timeRatio([&] { game.roundTrip(); }, [&] { plain.roundTrip(); });
     state.SetLabel(sizeLabel(size.width, size.height));

@@ -29,10 +29,7 @@ private:
 
 void BM_ResizeStep(benchmark::State &state) {
     const ClientSize size = clientSizes[state.range(0)];
-    resetProgram();
-    HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
-    winapi::testing::setClientSize(window, size.width, size.height);
-    winapi::testing::processEvents();
+    HWND window = sizedGameWindow(size);
     Steps game(size);
     auto gameStep = [&] {
         const ClientSize s = game.next();
@@ -42,11 +39,7 @@ void BM_ResizeStep(benchmark::State &state) {
     for (auto _ : state) gameStep();
 
     AnchorWindow anchor;
-    anchor.show();
-    winapi::testing::processEvents();
-    const int bar = anchor.height() - anchor.findChild<AnchorSceneWidget *>()->height();
-    anchor.resize(size.width, size.height + bar);
-    winapi::testing::processEvents();
+    const int bar = showSized(anchor, size);
     Steps plain(size);
     auto anchorStep = [&] {
         const ClientSize s = plain.next();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <windows.h>
 
 #include <QImage>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "anchor_scene.h"
+#include "shell/mainwindow.h"
+#include "testing.h"
 
 // The client sizes measured: the game's first size, full HD and 4K.
 struct ClientSize {
@@ -21,6 +24,26 @@ struct ClientSize {
     int height;
 };
 inline const ClientSize clientSizes[] = {{292, 254}, {1920, 1080}, {3840, 2160}};
+
+// The game's main window as a fresh start makes it, at the client size.
+inline HWND sizedGameWindow(ClientSize size) {
+    resetProgram();
+    HWND window = createMainWindow(winapi::testing::instance(), nullptr, SW_SHOWNORMAL);
+    winapi::testing::setClientSize(window, size.width, size.height);
+    winapi::testing::processEvents();
+    return window;
+}
+
+// Shows the plain window with its scene at the client size; the height of
+// its menu bar.
+inline int showSized(AnchorWindow &anchor, ClientSize size) {
+    anchor.show();
+    winapi::testing::processEvents();
+    const int bar = anchor.height() - anchor.findChild<AnchorSceneWidget *>()->height();
+    anchor.resize(size.width, size.height + bar);
+    winapi::testing::processEvents();
+    return bar;
+}
 
 inline std::string sizeLabel(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
