@@ -17,6 +17,7 @@ is downloaded. Usage:
 import argparse
 import fnmatch
 import os
+import random
 import re
 import shutil
 import signal
@@ -83,21 +84,31 @@ class Runner:
                              WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 
     def start_wine(self):
-        """Xvfb on a display it picks itself, then the prefix's first boot
-        (started, not awaited: the native runs go on meanwhile)."""
-        read, write = os.pipe()
+        """Xvfb on a display number of its own, drawn at random (a number just
+        given up by another test's server that is still shutting down could
+        be taken from under it), then the prefix's first boot (started, not
+        awaited: the native runs go on meanwhile)."""
         log = open(os.path.join(self.work, "xvfb.log"), "w")
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24",
-                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=log, stderr=log)
-        os.close(write)
         display = b""
-        deadline = time.monotonic() + 30
-        while not display.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            display += chunk
-        os.close(read)
+        for _ in range(20):
+            number = random.randrange(1000, 31000)
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read, write = os.pipe()
+            self.xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0",
+                                          "800x600x24", "-nolisten", "tcp"], pass_fds=(write,), stdout=log,
+                                         stderr=log)
+            os.close(write)
+            display = b""
+            deadline = time.monotonic() + 30
+            while not display.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = os.read(read, 16)
+                if not chunk:
+                    break
+                display += chunk
+            os.close(read)
+            if display.strip() or self.xvfb.poll() is None:
+                break  # started, or silent (reported below)
         if not display.strip():
             raise SystemExit("conformance: Xvfb did not report its display")
         self.wine_env["DISPLAY"] = ":" + display.decode().strip()
