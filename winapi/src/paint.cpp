@@ -77,6 +77,17 @@ void fillArea(QImage &image, const QRect &area, QRgb color) {
                area.height(), color);
 }
 
+// Fills what the image has beyond the old size, right of it and below it,
+// with the window's blank colour.
+void blankBeyond(Window &w, const QSize &old) {
+    const QSize size = w.image.size();
+    const QRgb color = blankColor(w);
+    if (size.width() > old.width())
+        fillArea(w.image, QRect(old.width(), 0, size.width() - old.width(), std::min(old.height(), size.height())), color);
+    if (size.height() > old.height())
+        fillArea(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+}
+
 void copyRows(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromStride, QSize size) {
     // An empty image has no pixels at all, not even a row to point at.
     if (size.isEmpty()) return;
@@ -88,6 +99,11 @@ void copyRows(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromSt
 bool viewsOwn(const Window &w) {
     return !w.own.isNull() && !w.image.isNull() && w.image.constBits() == w.own.constBits() &&
            w.image.bytesPerLine() == w.own.bytesPerLine();
+}
+
+// The image as a view of the top left of own, which holds the size already.
+void viewOwnAsIs(Window &w, const QSize &size) {
+    w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
 }
 
 // Makes the image a view of the top left of own at the size, own made
@@ -106,12 +122,7 @@ void viewOwn(Window &w, const QSize &size) {
         }
         w.own = std::move(grown);
     }
-    w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
-}
-
-// The image as a view of the top left of own, which holds the size already.
-void viewOwnAsIs(Window &w, const QSize &size) {
-    w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
+    viewOwnAsIs(w, size);
 }
 
 // Pixels of the image's own: a view of own holding what the image holds
@@ -131,7 +142,7 @@ void ownPixels(Window &w) {
         // An image of its own becomes own as it is.
         const QSize size = w.image.size();
         w.own = std::move(w.image);
-        w.image = QImage(w.own.bits(), size.width(), size.height(), w.own.bytesPerLine(), QImage::Format_RGB32);
+        viewOwnAsIs(w, size);
         return;
     }
     const QImage from = w.image.format() == QImage::Format_RGB32 || bound ? w.image : ownCopy(w.image);
@@ -332,10 +343,9 @@ void settleKept(Window &w) {
     if (!w.kept.waiting) return;
     w.kept.waiting = false;
     const QImage from = std::move(w.kept.from), tail = std::move(w.kept.tail);
-    const QRgb color = blankColor(w);
     if (!sameStore(w, w.kept.view)) {
         // Qt replaced the store unannounced: its pixels are gone.
-        fillArea(w.image, w.image.rect(), color);
+        fillArea(w.image, w.image.rect(), blankColor(w));
         invalidateRegion(w, QRegion(0, 0, w.clientSize.width(), w.clientSize.height()), true);
         return;
     }
@@ -345,8 +355,7 @@ void settleKept(Window &w) {
     if (kept.height() > from.height())
         copyRows(w.image.scanLine(from.height()), w.image.bytesPerLine(), tail.constBits(), tail.bytesPerLine(),
                  QSize(kept.width(), kept.height() - from.height()));
-    if (size.width() > old.width()) fillArea(w.image, QRect(old.width(), 0, size.width() - old.width(), kept.height()), color);
-    if (size.height() > old.height()) fillArea(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+    blankBeyond(w, old);
 }
 
 void resizeClientImage(Window &w, const QSize &size, bool keep) {
@@ -366,9 +375,7 @@ void resizeClientImage(Window &w, const QSize &size, bool keep) {
     const QSize old = keep ? w.image.size() : QSize(0, 0);
     if (keep && old != size) w.keepOwn = true;
     viewOwn(w, size);
-    const QRgb color = blankColor(w);
-    if (size.width() > old.width()) fillArea(w.image, QRect(old.width(), 0, size.width() - old.width(), std::min(old.height(), size.height())), color);
-    if (size.height() > old.height()) fillArea(w.image, QRect(0, old.height(), size.width(), size.height() - old.height()), color);
+    blankBeyond(w, old);
 }
 
 LRESULT sendErase(HWND window, HDC dc, const QRegion &region) {
