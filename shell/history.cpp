@@ -143,9 +143,13 @@ static void playShortest(HWND window, bool whole) {
 
 enum Action { None, Undo, Redo, Hint, Whole };
 
-static Action actionOf(WPARAM key) {
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
+int modifiersNow() {
+    return (GetKeyState(VK_CONTROL) < 0 ? controlHeld : 0) | (GetKeyState(VK_SHIFT) < 0 ? shiftHeld : 0);
+}
+
+static Action actionOf(WPARAM key, int modifiers) {
+    const bool control = (modifiers & controlHeld) != 0;
+    const bool shift = (modifiers & shiftHeld) != 0;
     if (key == VK_BACK || (control && !shift && key == 'Z')) return Undo;
     if (control && (key == 'Y' || (shift && key == 'Z'))) return Redo;
     if (!control && key == 'H') return Hint;
@@ -153,12 +157,12 @@ static Action actionOf(WPARAM key) {
     return None;
 }
 
-int isHistoryKey(WPARAM key) { return actionOf(key) != None; }
+int isHistoryKey(WPARAM key, int modifiers) { return actionOf(key, modifiers) != None; }
 
 int repeatsPlayback(WPARAM key) { return playingFrom(shortest.data()) && key == shortestKey; }
 
-void historyKey(HWND window, WPARAM key) {
-    const Action action = actionOf(key);
+void historyKey(HWND window, WPARAM key, int modifiers) {
+    const Action action = actionOf(key, modifiers);
     // After a win the board takes nothing until a new start.
     if (action == None || solved) return;
 

@@ -47,6 +47,11 @@ protected:
         for (int c = 0; c < col; ++c) key(Qt::Key_Right);
         for (int r = 0; r < row; ++r) key(Qt::Key_Down);
     }
+    // The release of Ctrl (Qt's event tells the modifiers before it).
+    void letGoOfControl() {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        QCoreApplication::sendEvent(winapi::findWindow(window)->client, &release);
+    }
     static LPARAM cellCentre(int col, int row) { return at(26 + 48 * col + 24, 31 + 48 * row + 24); }
 
     QImage plain;  // the window as it is without a cursor
@@ -155,6 +160,47 @@ TEST_F(Keyboard, ArrowsDuringAMoveAreCarriedOutNextAndHeldOnesDoNotPileUp) {
     ticks(30);
     EXPECT_EQ(Board[1].x, 0);
     EXPECT_EQ(Board[1].y, 1) << "only the arrow after the close moved the block";
+}
+
+TEST_F(Keyboard, KeysTypedDuringAMoveKeepTheirModifiersAndAFullQueueBeeps) {
+    // Each key is typed during the move of block 1 to column 0, and Ctrl and
+    // Shift are let go before the move ends.
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        int column;  // of block 1 afterwards
+    } cases[] = {
+        {"Ctrl+Z", {{Qt::Key_Z, Qt::ControlModifier}}, 1},
+        {"Ctrl+Z, Ctrl+Y", {{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier}}, 0},
+        {"Ctrl+Z, Ctrl+Shift+Z",
+         {{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+         0},
+    };
+    for (const Case &c : cases) {
+        openWith("");
+        cursorTo(1, 1);
+        key(Qt::Key_Return);
+        key(Qt::Key_Left);
+        ASSERT_EQ(demoState.running, 1) << c.name;
+        for (const auto &[qtKey, modifiers] : c.keys) key(qtKey, modifiers);
+        letGoOfControl();
+        ASSERT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
+        ticks(9);
+        EXPECT_EQ(demoState.running, 0) << c.name;
+        EXPECT_EQ(Board[1].x, c.column) << c.name;
+    }
+
+    openWith("");
+    cursorTo(1, 1);
+    key(Qt::Key_Return);
+    key(Qt::Key_Left);
+    const int beeps = winapi::testing::beeps();
+    for (int i = 0; i < 8; ++i) key(Qt::Key_Up);
+    EXPECT_EQ(winapi::testing::beeps(), beeps);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(winapi::testing::beeps(), beeps + 1) << "the ninth key is refused aloud";
+    ticks(9 * 10);
+    EXPECT_EQ(Board[1].x, 0) << "the refused Backspace undid nothing";
 }
 
 TEST_F(Keyboard, PuttingDownRunsTheWinTestAndAWinLocksPickingUp) {
