@@ -162,7 +162,8 @@ static LRESULT onClose(HWND window, WPARAM wParam, LPARAM lParam) {
 static LRESULT onCommand(HWND window, WPARAM wParam) {
     switch (wParam) {
     case IDM_EXIT:
-        DestroyWindow(window);
+        // As closing the window: a moved position is not thrown away unasked.
+        SendMessageA(window, WM_CLOSE, 0, 0);
         break;
     case IDM_START1:
         installSetup(window, setup1);
