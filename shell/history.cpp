@@ -24,6 +24,7 @@ static std::deque<Places> history;  // history[0] is where it started
 static size_t current;              // the entry the board shows
 static std::vector<MoveCode> shortest;  // what H and L play, ended by an end code
 static WPARAM shortestKey;              // the one of them that played it
+static bool shortestWhole;              // L: the whole solution, a playback
 // The position the search last found no solution from and the bounds it
 // searched under, so that asking again there does not search again.
 static Piece unsolvable[pieceCount];
@@ -54,6 +55,7 @@ void forgetHistory() {
     current = 0;
     shortest.clear();
     shortestKey = 0;
+    shortestWhole = false;
     std::fill(unsolvable, unsolvable + pieceCount, Piece{});
     unsolvableBounds = SolverBounds{};
 }
@@ -138,6 +140,7 @@ static void playShortest(HWND window, bool whole) {
         shortest.push_back(moveCode(move.piece, move.dx, move.dy));
     }
     shortest.push_back(endCode);
+    shortestWhole = whole;
     playMoves(window, shortest.data(), int(shortest.size()));
 }
 
@@ -158,6 +161,8 @@ static Action actionOf(WPARAM key, int modifiers) {
 }
 
 int isHistoryKey(WPARAM key, int modifiers) { return actionOf(key, modifiers) != None; }
+
+int playingHint() { return playingFrom(shortest.data()) && !shortestWhole; }
 
 int repeatsPlayback(WPARAM key) { return playingFrom(shortest.data()) && key == shortestKey; }
 

@@ -32,6 +32,9 @@ int modifiersNow();
 void historyKey(HWND window, WPARAM key, int modifiers);
 // 1 if the key with those modifiers is one of them.
 int isHistoryKey(WPARAM key, int modifiers);
+// 1 while the move of a hint (H) plays: the player's own move, which the
+// win test follows as it follows a release.
+int playingHint();
 // 1 while the moves the key started are playing: a repeat of that key (held
 // down) lets them play on.
 int repeatsPlayback(WPARAM key);

@@ -196,12 +196,17 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
 }
 
 // The playback started here (a Solution command), by the history's keys or
-// by a move made by keys; each move it ends is a move of the history.
+// by a move made by keys; each move it ends is a move of the history. A
+// hint's move is the player's: the win test follows it as it follows a
+// release. The recorded solutions and L are playbacks and leave the
+// congratulation to the next release.
 static LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const int byKeys = movingByKeys();
+    const int byHint = playingHint();
     if (playTick(window, boardGeometry.cellWidth, boardGeometry.cellHeight)) {
         recordMove();
         if (byKeys) keyMoveEnded(window);
+        if (byHint) checkSolved(window);
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
