@@ -30,9 +30,10 @@ static int waitingCount;
 static RECT shownFrame;
 static int shownHeld;
 
-// A focus frame sits this far inside the block's outline; the held frame as
-// far again inside the first.
+// A focus frame sits this far inside the block's outline; a held block's
+// frame is this many lines thick.
 static const int frameInset = 2;
+static const int heldFrameLines = 3;
 
 static int clampCell(int value, int count) { return value < 0 ? 0 : value >= count ? count - 1 : value; }
 
@@ -80,11 +81,28 @@ void followCursor(HWND window) {
     UpdateWindow(window);
 }
 
+// One dotted frame: a black outline with every other pixel of it inverted
+// to white. Black and white dots show on every ground the cursor stands
+// on: a white block, the picture's black lines, the grey of a free cell.
+static void drawDottedFrame(HDC dc, const RECT &r) {
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    DrawFocusRect(dc, &r);
+}
+
 void drawCursor(HDC dc) {
     if (IsRectEmpty(&shownFrame)) return;
-    DrawFocusRect(dc, &shownFrame);
-    const RECT inner = insetRect(shownFrame, frameInset);
-    if (shownHeld && !IsRectEmpty(&inner)) DrawFocusRect(dc, &inner);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    // A held block's frame is a band of nested frames whose dots make a
+    // checkerboard, plainly thicker than the focus frame's single line.
+    const int lines = shownHeld ? heldFrameLines : 1;
+    for (int i = 0; i < lines; ++i) {
+        const RECT r = insetRect(shownFrame, i);
+        if (IsRectEmpty(&r)) break;
+        drawDottedFrame(dc, r);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
 }
 
 static void pickUp(HWND window) {

@@ -27,6 +27,6 @@ void resetKeyboard();
 // block under the cursor or the held block has moved: called after every
 // message but WM_PAINT.
 void followCursor(HWND window);
-// WM_PAINT: the focus frame around the block or cell under the cursor, and a
-// second frame inside it while a block is held.
+// WM_PAINT: the dotted focus frame around the block or cell under the
+// cursor, three lines thick while a block is held.
 void drawCursor(HDC dc);

@@ -81,7 +81,7 @@ LRESULT onPaint(HWND window) {
         u.bottom > g.originY + 4 * g.cellHeight)
         drawFrame(dc);
 
-    // Last: the cursor's frames invert what lies under them.
+    // Last: the cursor's frame lies over whatever is under it.
     drawCursor(dc);
 
     EndPaint(window, &ps);

@@ -29,18 +29,27 @@ protected:
         const qreal scale = winapi::testing::clientScale(window);
         return from.pixel(int(x * scale), int(y * scale));
     }
-    // Whether a focus frame's first dot sits where the frame around the
-    // block (or free cell) whose top-left cell is (col, row) begins: 2 pixels
-    // inside its outline, or 4 for the second frame of a held block. Those
-    // places lie in the white of a block or the picture's margin, or in the
-    // background of a free cell: one colour, which the dot inverts.
-    bool frameAt(int col, int row, int inset = 2) {
-        const QImage now = image();
-        const int x = 26 + 48 * col + 2 + inset, y = 31 + 48 * row + 2 + inset;
-        const QRgb before = pixel(now, x - 1, y);
-        return pixel(now, x + 1, y) == before && (pixel(now, x, y) & 0xffffff) == (~before & 0xffffff);
+    // Whether the row of pixels from (x, y) on alternates black and white,
+    // as a dotted frame's line does on any ground.
+    bool dottedRow(const QImage &from, int x, int y) {
+        for (int i = 0; i < 6; ++i) {
+            const QRgb a = pixel(from, x + i, y) & 0xffffff, b = pixel(from, x + i + 1, y) & 0xffffff;
+            if (!((a == 0 && b == 0xffffff) || (a == 0xffffff && b == 0))) return false;
+        }
+        return true;
     }
-    bool heldAt(int col, int row) { return frameAt(col, row, 4); }
+    // How many lines thick the cursor's frame is at the top of the block (or
+    // free cell) whose top-left cell is (col, row): 2 pixels inside its
+    // outline; 0 where there is none.
+    int frameLines(int col, int row) {
+        const QImage now = image();
+        const int x = 26 + 48 * col + 4 + 4, y = 31 + 48 * row + 4;
+        int lines = 0;
+        while (lines < 6 && dottedRow(now, x, y + lines)) ++lines;
+        return lines;
+    }
+    bool frameAt(int col, int row) { return frameLines(col, row) == 1; }
+    bool heldAt(int col, int row) { return frameLines(col, row) == 3; }
     // Arrows from the cursor's first place, (0, 0), to the cell.
     void cursorTo(int col, int row) {
         key(Qt::Key_Right);  // shows the cursor
@@ -85,6 +94,36 @@ TEST_F(Keyboard, TheCursorShowsOnTheFirstArrowWalksTheBoardAndHidesOnAPress) {
     EXPECT_TRUE(image() == plain) << "without a cursor every pixel is as before";
     key(Qt::Key_Left);
     EXPECT_TRUE(frameAt(0, 1)) << "shown again where it was, not moved";
+}
+
+TEST_F(Keyboard, TheCursorChangesEveryPixelItCoversPlainlyOnEveryGround) {
+    struct Case {
+        const char *ground;
+        int col, row;
+        bool held;
+    } cases[] = {
+        {"a free cell", 0, 1, false},
+        {"a white block", 0, 0, false},
+        {"the key piece's picture", 3, 1, false},
+        {"a held block", 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        openWith("");
+        cursorTo(c.col, c.row);
+        if (c.held) key(Qt::Key_Return);
+        const QImage now = image();
+        ASSERT_EQ(now.size(), plain.size());
+        long changed = 0, levels = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) {
+                const int a = qGray(now.pixel(x, y)), b = qGray(plain.pixel(x, y));
+                if (a == b) continue;
+                ++changed;
+                levels += std::abs(a - b);
+            }
+        ASSERT_GT(changed, 0) << c.ground;
+        EXPECT_GE(levels / double(changed), 64.0) << c.ground << ": " << changed << " pixels";
+    }
 }
 
 TEST_F(Keyboard, ABlockPickedUpMovesWithItsChainOverNineTicksAsOneMove) {
