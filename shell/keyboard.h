@@ -25,7 +25,7 @@ void resetKeyboard();
 
 // Repaints where the cursor's frames were and where they are now, when the
 // block under the cursor or the held block has moved: called after every
-// message but WM_PAINT.
+// message but WM_PAINT and those a paint sends (WM_ERASEBKGND).
 void followCursor(HWND window);
 // WM_PAINT: the dotted focus frame around the block or cell under the
 // cursor, three lines thick while a block is held.

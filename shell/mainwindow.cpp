@@ -244,7 +244,10 @@ static LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = dispatch(window, message, wParam, lParam);
-    // Whatever moved blocks or the geometry, the cursor's frame goes with them.
-    if (message != WM_PAINT) followCursor(window);
+    // Whatever moved blocks or the geometry, the cursor's frame goes with
+    // them; but never from inside a paint (the WM_ERASEBKGND that BeginPaint
+    // sends): a repaint asked for there is painted at once, nested in the
+    // running one, which then draws over it.
+    if (message != WM_PAINT && !painting()) followCursor(window);
     return result;
 }

@@ -273,6 +273,19 @@ TEST_F(Keyboard, ReturnPicksUpNothingOverAFreeCellOrWithTheCursorHidden) {
     EXPECT_TRUE(boardEquals(setup1));
 }
 
+TEST_F(Keyboard, UndoWhileABlockIsHeldLeavesTheCursorOnItsCell) {
+    cursorTo(1, 1);  // block 1
+    key(Qt::Key_Return);
+    key(Qt::Key_Left);
+    ticks(9);
+    key(Qt::Key_Right);
+    ticks(9);
+    key(Qt::Key_Backspace);  // puts block 1 down at (1, 1), then takes that move back
+    EXPECT_EQ(Board[1].x, 0);
+    EXPECT_TRUE(frameAt(1, 1)) << "the focus frame stays on the cell the block left";
+    EXPECT_FALSE(heldAt(1, 1));
+}
+
 TEST_F(Keyboard, AMousePressPutsTheBlockDownFirst) {
     // In the middle of a move: the chain settles where it was, the press
     // then takes the block under the pointer.
