@@ -68,3 +68,22 @@ int Piece::dragBy(HWND window, int dx, int dy) {
     dragState.offsetY = static_cast<short>(dy);
     return jumped;
 }
+
+// An offset from the block's cell cut to just under a cell, which the drag
+// step takes without ever moving the chain more than one cell.
+static int underCell(int offset, int cell) {
+    if (cell <= 0) return 0;
+    if (offset >= cell) return cell - 1;
+    if (offset <= -cell) return 1 - cell;
+    return offset;
+}
+
+void Piece::pullTo(HWND window, int left, int top) {
+    const int cw = boardGeometry.cellWidth, ch = boardGeometry.cellHeight;
+    int dx, dy;
+    do {
+        dx = underCell(static_cast<short>(left - x * cw), cw);
+        dy = underCell(static_cast<short>(top - y * ch), ch);
+    } while (dragBy(window, dx, dy));
+    UpdateWindow(window);
+}

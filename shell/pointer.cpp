@@ -16,8 +16,6 @@ static int floorDiv(int a, int b) {
     return q;
 }
 
-static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
 // 1 from a press that picked a block until its release, even when a key
 // (a history key, Return) has ended the drag in between: the release still
 // ends the move with the win test.
@@ -68,17 +66,10 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g.cellWidth <= 0 || g.cellHeight <= 0) return 0;
     const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
 
-    // A fast pointer is caught up cell by cell within one message.
-    for (;;) {
-        Piece &held = *dragState.heldPiece;
-        int u = (short)(px - held.x * g.cellWidth - dragState.grabX - g.originX);
-        int v = (short)(py - held.y * g.cellHeight - dragState.grabY - g.originY);
-        u = clamp(u, 1 - g.cellWidth, g.cellWidth - 1);
-        v = clamp(v, 1 - g.cellHeight, g.cellHeight - 1);
-        const int jumped = held.dragBy(window, u, v);
-        UpdateWindow(window);
-        if (!jumped) return 0;
-    }
+    // The block follows the pointer with its grab point; a fast pointer is
+    // caught up cell by cell within one message.
+    dragState.heldPiece->pullTo(window, px - dragState.grabX - g.originX, py - dragState.grabY - g.originY);
+    return 0;
 }
 
 LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
