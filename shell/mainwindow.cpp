@@ -100,21 +100,27 @@ int askSave(HWND window) {
     }
 }
 
-void stopMotion(HWND window) {
+// Ends a running playback and lets go of a held or displaced chain, before
+// a new position is installed.
+static void stopMotion(HWND window) {
     stopDemo(window);
     settleChain(window);
     releaseKeys();
 }
 
-int installSetup(HWND window, const Piece *setup) {
-    if (!askSave(window)) return 0;
+void installPosition(HWND window, const Piece *pieces) {
     stopMotion(window);
-    for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    for (int i = 0; i < pieceCount; ++i) Board[i] = pieces[i];
     resetHistory();
     InvalidateRect(window, NULL, TRUE);
     UpdateWindow(window);
     setModified(window, 0);
     solved = 0;
+}
+
+int installSetup(HWND window, const Piece *setup) {
+    if (!askSave(window)) return 0;
+    installPosition(window, setup);
     return 1;
 }
 
@@ -179,8 +185,6 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
         break;
     case IDM_LOAD:
         loadCommand(window);
-        // Only a load that took place leaves the position unmodified.
-        if (!modified) resetHistory();
         break;
     case IDM_HELP:
         WinHelpA(window, helpFile, HELP_CONTENTS, 0);

@@ -33,9 +33,9 @@ void setModified(HWND window, int flag);
 // 0 if the user cancelled (or the save they asked for failed).
 int askSave(HWND window);
 
-// Ends a running playback and lets go of a held or displaced chain, before
-// a new position is installed.
-void stopMotion(HWND window);
-
+// Makes the ten blocks the position on the board, as Start and Load do:
+// any playback or held chain ends, a new history starts, the board is
+// repainted, Save is greyed and the board takes moves again.
+void installPosition(HWND window, const Piece *pieces);
 // Installs a start position after askSave agreed; the result of askSave.
 int installSetup(HWND window, const Piece *setup);

@@ -21,9 +21,9 @@ void makePositionText(char *text) {
     text[positionTextLength] = 0;
 }
 
-void readPositionText(const char *text) {
+void readPositionText(const char *text, Piece *pieces) {
     for (int i = 0; i < pieceCount; ++i) {
-        Piece &p = Board[i];
+        Piece &p = pieces[i];
         p.x = (short)((signed char)text[4 * i + 0] - '0');
         p.y = (short)((signed char)text[4 * i + 1] - '0');
         p.width = (short)((signed char)text[4 * i + 2] - '0');
@@ -61,10 +61,9 @@ void loadCommand(HWND window) {
         return;
     }
 
-    stopMotion(window);
-    readPositionText(text);
-    InvalidateRect(window, NULL, TRUE);
-    UpdateWindow(window);
-    setModified(window, 0);
-    solved = 0;
+    // The blocks keep their kind and moving flag; only places and sizes are stored.
+    Piece pieces[pieceCount];
+    for (int i = 0; i < pieceCount; ++i) pieces[i] = Board[i];
+    readPositionText(text, pieces);
+    installPosition(window, pieces);
 }
