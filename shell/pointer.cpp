@@ -10,10 +10,10 @@
 
 // Division rounding toward minus infinity, so that a press left of or above
 // the board lands in a negative cell.
-static int floorDiv(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
+static int floorDiv(int value, int divisor) {
+    int quotient = value / divisor;
+    if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
+    return quotient;
 }
 
 // 1 from a press that picked a block until its release, even when a key
