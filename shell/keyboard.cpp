@@ -4,6 +4,7 @@
 #include "model/board.h"
 #include "resource.h"
 #include "shell/geometry.h"
+#include "shell/hint.h"
 #include "shell/history.h"
 #include "shell/mainwindow.h"
 #include "shell/pointer.h"
@@ -13,6 +14,10 @@
 // nothing else waits, so letting go of an arrow does not leave a backlog of
 // moves. A key that finds the queue full is refused with a beep.
 static const int queueSize = 8;
+
+// Ctrl and Shift as a key was typed with them: a key that waits keeps the
+// modifiers of its press, whatever is held when it is carried out.
+static const int controlHeld = 1, shiftHeld = 2;
 
 struct WaitingKey {
     WPARAM key;
@@ -154,6 +159,51 @@ static void arrow(HWND window, int dx, int dy) {
     cursorRow = (short)clampCell(cursorRow + dy, boardRows);
 }
 
+static int modifiersNow() {
+    return (GetKeyState(VK_CONTROL) < 0 ? controlHeld : 0) | (GetKeyState(VK_SHIFT) < 0 ? shiftHeld : 0);
+}
+
+enum HistoryAction { NoAction, Undo, Redo, Hint, Whole };
+
+// Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays the next
+// move of a shortest solution, L the whole of it.
+static HistoryAction historyAction(WPARAM key, int modifiers) {
+    const bool control = (modifiers & controlHeld) != 0;
+    const bool shift = (modifiers & shiftHeld) != 0;
+    if (key == VK_BACK || (control && !shift && key == 'Z')) return Undo;
+    if (control && (key == 'Y' || (shift && key == 'Z'))) return Redo;
+    if (!control && key == 'H') return Hint;
+    if (!control && key == 'L') return Whole;
+    return NoAction;
+}
+
+// The keys of the history and the solver, for a key that did not stop a
+// playback.
+static void historyKey(HWND window, WPARAM key, int modifiers) {
+    const HistoryAction action = historyAction(key, modifiers);
+    if (action == NoAction) return;
+    // A history key ends a move by keys as a release ends a drag.
+    if (keyHeld) putDown(window);
+    // After a win the board takes nothing until a new start.
+    if (solved) return;
+
+    settleChain(window);
+    switch (action) {
+    case Undo:
+        undoMove(window);
+        break;
+    case Redo:
+        redoMove(window);
+        break;
+    case Hint:
+        playShortest(window, 0, key);
+        break;
+    default:
+        playShortest(window, 1, key);
+        break;
+    }
+}
+
 static void carryOut(HWND window, WPARAM key, int modifiers) {
     switch (key) {
     case VK_LEFT:
@@ -182,8 +232,6 @@ static void carryOut(HWND window, WPARAM key, int modifiers) {
         SendMessageA(window, WM_COMMAND, IDM_HELP, 0);
         return;
     }
-    // A history key ends a move by keys as a release ends a drag.
-    if (keyHeld && isHistoryKey(key, modifiers)) putDown(window);
     historyKey(window, key, modifiers);
 }
 
