@@ -21,22 +21,63 @@ protected:
     }
 };
 
-TEST(SolutionTable, LayoutAndEveryMoveHasOneDirection) {
+// The four directions a recorded move may have, by the high four bits of its
+// byte, as the table's own moves show them: 42 moves block 2 left, 60 block
+// 0 right, 18 block 8 up, 90 block 0 down.
+struct Direction {
+    MoveCode bits;
+    int dx, dy;
+};
+const Direction directions[] = {{0x40, -1, 0}, {0x60, 1, 0}, {0x10, 0, -1}, {0x90, 0, 1}};
+
+// Each byte against the positions before and after its move, as the player
+// plays it: the block of the low four bits has moved one cell in the byte's
+// direction, and every other block that moved (one it pushed) by the same
+// cell.
+TEST_F(Demo, EachRecordedMoveMovesItsBlockOneCellPushingAlong) {
+    const struct {
+        UINT command;
+        int firstMove, moves, pushing;
+    } cases[] = {{IDM_SOLUTION1, 0, 84, 30}, {IDM_SOLUTION2, 85, 104, 33}};
     EXPECT_EQ(solutionTable[84], 0x1A);
     EXPECT_EQ(solutionTable[189], 0x0A);
-    int ends = 0;
-    for (int i = 0; i < solutionTableSize; ++i) {
-        const MoveCode m = solutionTable[i];
-        if ((m & 15) >= 10) {
-            ++ends;
-            continue;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.moves);
+        if (modified) scriptMessageBox(IDNO);
+        command(c.command);
+        int moves = 0, pushing = 0;
+        for (; demoState.running && moves <= c.moves; ++moves) {
+            const int index = demoState.moveIndex;
+            ASSERT_EQ(index, c.firstMove + moves);
+            const MoveCode code = solutionTable[index];
+            const Direction *direction = nullptr;
+            for (const Direction &d : directions)
+                if ((code & 0xF0) == d.bits) direction = &d;
+            ASSERT_NE(direction, nullptr) << "move " << index << " has no single direction";
+            const int block = code & 15;
+            ASSERT_LT(block, pieceCount) << "move " << index;
+
+            Piece before[pieceCount];
+            std::copy(Board, Board + pieceCount, before);
+            ticks(9);
+            ASSERT_EQ(demoState.moveIndex, index + 1) << "a move takes nine ticks";
+            int moved = 0;
+            for (int i = 0; i < pieceCount; ++i) {
+                if (Board[i].x == before[i].x && Board[i].y == before[i].y) {
+                    EXPECT_NE(i, block) << "move " << index << " left its block where it was";
+                    continue;
+                }
+                EXPECT_EQ(Board[i].x, before[i].x + direction->dx) << "move " << index << ", block " << i;
+                EXPECT_EQ(Board[i].y, before[i].y + direction->dy) << "move " << index << ", block " << i;
+                ++moved;
+            }
+            pushing += moved > 1;
         }
-        const int h = ((m >> 4) & 3) - 1, v = (m >> 6) - 1;
-        EXPECT_EQ((h != 0) + (v != 0), 1) << "move " << i;
-        EXPECT_LE(h, 1);
-        EXPECT_LE(v, 1);
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(pushing, c.pushing);
+        EXPECT_EQ(demoState.running, 0);
+        winapi::testing::clearScript();
     }
-    EXPECT_EQ(ends, 2);
 }
 
 struct SolutionCase {
