@@ -3,8 +3,8 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,14 +18,15 @@ namespace {
 
 // The toolkit's decoration on Wayland, which the main windows carry: a bar
 // of 30 pixels in the window's own colour, the window's icon of 22 pixels
-// at the left, the title in the middle at 14 pixels, the close button's
-// cross in an 18-pixel square 8 pixels from the window's right edge, and a
-// frame of 3 pixels; title and cross in the text colour while the
-// window is active, in the disabled text colour while it is not.
+// at the left, 4 from the top, the title in the middle at 14 pixels, the
+// close button's cross in an 18-pixel square 8 pixels from the window's
+// right edge, and a frame of 3 pixels; title and cross in the text colour
+// while the window is active, in the disabled text colour while it is not.
 constexpr int kHeight = 30;
 constexpr int kFrame = 3;
 constexpr int kSpacing = 5;
 constexpr int kIcon = 22;
+constexpr int kIconTop = 4;
 constexpr int kButton = 18;
 constexpr int kButtonsRight = 8;
 constexpr int kTitlePixels = 14;
@@ -95,7 +96,7 @@ protected:
         painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
         const QWidget *box = parentWidget();
         const QIcon icon = box->windowIcon();
-        if (!icon.isNull()) icon.paint(&painter, QRect(kFrame + kSpacing, 4, kIcon, kIcon));
+        if (!icon.isNull()) icon.paint(&painter, QRect(kFrame + kSpacing, kIconTop, kIcon, kIcon));
         // The title is centred on the whole bar, cut off where the icon and
         // the buttons are.
         QFont title = QGuiApplication::font();
