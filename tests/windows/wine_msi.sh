@@ -174,7 +174,7 @@ page() {
 # said WHAT: the last page's heading says Ruvo is WHAT (installed, has been
 # repaired, has been removed), and no other heading shows.
 said() {
-    local what other
+    local what
     for what in "is installed" "has been repaired" "has been removed"; do
         if [[ $what == "$1" ]]; then
             grep -qxF "Ruvo $version $what" "$scratch/page.txt" ||
