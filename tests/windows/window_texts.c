@@ -1,5 +1,5 @@
 /* Waits for a top-level window with the given title that shows a button
- * with the given text, prints the text of each control it shows, one a line,
+ * (or check box) with the given text, enabled, prints the text of each control it shows, one a line,
  * in UTF-8, then presses that button and ends with code 0; code 1 when no
  * such window appears within the given number of seconds. For the checks
  * under Wine that read an installer's page, which is made of ordinary
@@ -35,7 +35,7 @@ static BOOL CALLBACK findButton(HWND control, LPARAM unused) {
     wchar_t text[1024];
     (void)unused;
     visibleText(control, text, 1024);
-    if (IsWindowVisible(control) && wcscmp(text, wantedButton) == 0) button = control;
+    if (IsWindowVisible(control) && IsWindowEnabled(control) && wcscmp(text, wantedButton) == 0) button = control;
     return TRUE;
 }
 

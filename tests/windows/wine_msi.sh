@@ -9,7 +9,8 @@
 # missing and its last page says so; the installed game starts and ends; the
 # entry's uninstall command, run as Apps and Features runs it, ends on a page
 # saying Ruvo has been removed, and has removed every file, the shortcut, the
-# entry and its icon, and left the saved position in the registry.
+# entry and its icon, and left the saved position in the registry; installed
+# anew with its dialogs, its last page says Ruvo is installed.
 #
 # Usage: wine_msi.sh BUILD_DIR RUVO_EXE SOURCE_DIR WINDOW_TEXTS_EXE
 set -euo pipefail
@@ -155,12 +156,22 @@ estimated=$(value EstimatedSize)
     fail "the entry's EstimatedSize is '$estimated', not the $kib KiB of the installed files"
 say "installed: $(echo $installed), shortcut Ruvo.lnk, entry $product in $location, $kib KiB, icon of $sizes pixels"
 
-# page ACTION...: runs the installer's command with its dialogs in the
-# background, reads its last page once it shows, presses Finish and waits for
-# the installer to end; the page's texts are in $scratch/page.txt.
+# page [--press=BUTTON]... COMMAND...: runs the installer's command with its
+# dialogs in the background, presses each BUTTON (or check box) once it is
+# shown and enabled, reads the last page once it shows, presses Finish and
+# waits for the installer to end; the page's texts are in $scratch/page.txt.
 page() {
+    local presses=() button
+    while [[ $1 == --press=* ]]; do
+        presses+=("${1#--press=}")
+        shift
+    done
     (cd "$scratch/packages" && exec wine "$@") >"$scratch/page.log" 2>&1 &
     local pid=$!
+    for button in "${presses[@]}"; do
+        timeout 200 wine "$window_texts" "Ruvo Setup" "$button" 180 >/dev/null 2>&1 ||
+            fail "$* showed no '$button' to press within 180 s"
+    done
     timeout 200 wine "$window_texts" "Ruvo Setup" Finish 180 >"$scratch/page.txt" 2>/dev/null ||
         fail "$* showed no last page with Finish within 180 s"
     tr -d '\r' <"$scratch/page.txt" >"$scratch/page.tmp" && mv "$scratch/page.tmp" "$scratch/page.txt"
@@ -212,3 +223,13 @@ stored=$(timeout 30 wine reg query 'HKCR\Ruvo\Stellung' /ve 2>/dev/null | tr -d 
     awk '{ for (i = 1; i < NF; i++) if ($i == "REG_SZ") print $(i + 1) }')
 [[ $stored == "$position" ]] || fail "uninstalling took the saved position ('$stored') with it"
 say "uninstalled: no file, shortcut or entry left; the saved position stays"
+
+# Installed anew with its dialogs, the licence accepted: the last page says
+# it is installed.
+say "installing again with the dialogs"
+page --press="I accept the terms of the licence" --press=Install msiexec /i "$(basename "$msi")"
+said "is installed"
+[[ -f $folder/ruvo.exe ]] || fail "the installation with its dialogs installed no ruvo.exe"
+(cd "$scratch/packages" && timeout 300 wine msiexec /x "$(basename "$msi")" /qn) || fail "msiexec /x /qn failed"
+[[ ! -e $folder ]] || fail "msiexec /x left Program Files\\Ruvo behind"
+say "installed and removed again: the last page said so"
