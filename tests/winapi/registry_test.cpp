@@ -29,14 +29,14 @@
 // a folder.
 static bool failRenames = false, failFolderSyncs = false;
 
-extern "C" int rename(const char *from, const char *to) {
-    using Real = int (*)(const char *, const char *);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) {
+    using Real = int (*)(int, const char *, int, const char *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "renameat"));
     if (failRenames && std::strstr(from, "-registry-")) {
         errno = EIO;
         return -1;
     }
-    return real(from, to);
+    return real(fromFolder, from, toFolder, to);
 }
 
 extern "C" int fsync(int fd) {
@@ -318,6 +318,67 @@ TEST(Registry, AReplacedFileKeepsItsOwnerOrIsNotReplaced) {
     for (const auto &entry : std::filesystem::directory_iterator(config.dir() + "/ruvo"))
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"registry.reg"}) << "no temporary file left";
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Root saving with a user's environment, where the user's links lead: a
+// user's link is followed to the user's own files only; one to a file or a
+// folder of root's fails the Save, and nothing there is touched or made.
+// Links of root's own are followed as before (the other tests).
+TEST(Registry, RootFollowsAUsersLinkOnlyToTheUsersOwnFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can save with another user's links";
+    const uid_t user = 65534;
+    struct Case {
+        const char *what;
+        const char *link;    // made in the scratch folder, owned by the user
+        const char *target;  // what it leads to, from the scratch folder
+        bool saves;
+    };
+    const std::vector<Case> cases = {
+        {"the file, to a file of root's", "ruvo/registry.reg", "../rootonly/passwd", false},
+        {"the file, to a new name in a folder only root may write", "ruvo/registry.reg", "../rootonly/new.reg",
+         false},
+        {"the registry's folder, to a folder only root may write", "ruvo", "rootonly", false},
+        {"a folder above, to a folder only root may write", "ruvo", "rootonly/deeper", false},
+        {"the file, to the user's own file", "ruvo/registry.reg", "../users/theirs.reg", true},
+        {"the registry's folder, to the user's own folder", "ruvo", "users", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchConfig config;
+        const std::string dir = config.dir();
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        std::filesystem::create_directories(dir + "/rootonly/deeper");
+        writeBytes(dir + "/rootonly/passwd", "root:x:0:0:root:/root:/bin/bash\n");
+        writeBytes(dir + "/users/theirs.reg", "Windows Registry Editor Version 5.00\n");
+        for (const char *mine : {"/users", "/users/theirs.reg"}) ASSERT_EQ(chown((dir + mine).c_str(), user, user), 0);
+        if (std::string(c.link) != "ruvo") {
+            std::filesystem::create_directories(dir + "/ruvo");
+            ASSERT_EQ(chown((dir + "/ruvo").c_str(), user, user), 0);
+        }
+        const std::string link = dir + "/" + c.link;
+        std::filesystem::create_symlink(c.target, link);
+        ASSERT_EQ(lchown(link.c_str(), user, user), 0);
+
+        EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0),
+                  c.saves ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+        EXPECT_EQ(readBytes(dir + "/rootonly/passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+        EXPECT_EQ(namesIn(dir + "/rootonly"), (std::vector<std::string>{"deeper", "passwd"}));
+        EXPECT_TRUE(namesIn(dir + "/rootonly/deeper").empty());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (c.saves) {
+            EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+        }
+    }
 }
 
 // The names in the registry's folder.

@@ -24,9 +24,16 @@ struct FileContent {
 // or a device in its place never blocks nor notices the reader.
 FileContent readFile(const std::string &path, size_t limit);
 
+// Makes the folders of the absolute path below its first `existing`
+// characters (which must name a folder already), 0700. Links in the path
+// are followed as replaceFile follows them.
+int makeFolders(const std::string &path, size_t existing);
+
 struct AtomicFile {
-    // Where the file is found; a symlink (or a chain of them) is followed and
-    // its target replaced.
+    // Where the file is found, an absolute path; a symlink (or a chain of
+    // them), in its name or its folders, is followed and its target
+    // replaced, but only where the link's owner is this process's user,
+    // root, or the owner of what it leads to (EACCES otherwise).
     std::string path;
     // Temporary files go beside the target as PREFIX<pid>-<random>.tmp, a
     // name no user picks and no program foresees; the leftovers of writers

@@ -109,22 +109,6 @@ LSTATUS errorFor(int error) {
     }
 }
 
-// Creates the folders below the part that must exist.
-int makeFolders(const ConfigFolder &folder) {
-    struct stat info;
-    // Every Save but the first finds them there.
-    if (stat(folder.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-    if (stat(folder.path.substr(0, folder.existing).c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    for (size_t slash = folder.existing; slash != npos;) {
-        slash = folder.path.find('/', slash + 1);
-        std::string part = folder.path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    if (stat(folder.path.c_str(), &info) != 0) return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
 // ---- Reading, with the last result kept --------------------------------------------
 
 struct Snapshot {
@@ -190,7 +174,7 @@ void forgetHiveUnlessKeysOpen() {
 LSTATUS writeDefaultValue(const std::string &path, const std::string &value) {
     std::optional<ConfigFolder> config = configFolder();
     if (!config) return errorPathNotFound;
-    if (int error = makeFolders(*config)) return errorFor(error);
+    if (int error = makeFolders(config->path, config->existing)) return errorFor(error);
     const AtomicFile file{registryPath(config->path), std::string(".") + applicationIdentity().name + "-registry-",
                           readLimit};
     int error = replaceFile(file, [&](std::optional<std::string> old) {
