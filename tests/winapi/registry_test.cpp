@@ -377,8 +377,51 @@ TEST(Registry, RootFollowsAUsersLinkOnlyToTheUsersOwnFiles) {
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         if (c.saves) {
             EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+            struct stat info;
+            ASSERT_EQ(lstat((dir + "/users/" + (std::string(c.link) == "ruvo" ? "registry.reg" : "theirs.reg")).c_str(),
+                            &info),
+                      0);
+            EXPECT_EQ(info.st_uid, user) << "the user's file stays the user's";
         }
     }
+}
+
+// Root's first Save for a user who has no registry yet, with the user's
+// environment: every folder and file it makes is the user's, who then
+// loads and saves as before.
+TEST(Registry, WhatRootMakesForAUserIsTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can save for another user";
+    const uid_t user = 65534;
+    const gid_t group = 65533;
+    ScratchConfig config;
+    const std::string home = config.dir() + "/home";
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(chmod(config.dir().c_str(), 0755), 0);
+    ASSERT_EQ(chown(home.c_str(), user, group), 0);
+    unsetenv("XDG_CONFIG_HOME");
+    const std::string hadHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    for (const char *made : {"/.config", "/.config/ruvo", "/.config/ruvo/registry.reg"}) {
+        struct stat info;
+        ASSERT_EQ(lstat((home + made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_uid, user) << made;
+        EXPECT_EQ(info.st_gid, group) << made;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(group) != 0 || setuid(user) != 0) _exit(100);
+        if (readValue("Ruvo", "Stellung").text != kSetup1) _exit(101);
+        _exit(static_cast<int>(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "the user's", 0)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's Save: " << WEXITSTATUS(status);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "the user's");
+    if (hadHome.empty())
+        unsetenv("HOME");
+    else
+        setenv("HOME", hadHome.c_str(), 1);
 }
 
 // The names in the registry's folder.

@@ -355,6 +355,18 @@ void putBack(int folder, const std::string &name, const Aside &aside) {
         renameat2(folder, aside.name.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
 }
 
+// What this process makes in a folder of another user's takes that user as
+// owner and the folder's group, as a file it replaces keeps its owner: so
+// root saving with a user's environment leaves nothing the user cannot use.
+// Only root gives what it makes away; any other user keeps it.
+int giveToFolderOwner(int folder, int made) {
+    if (geteuid() != 0) return 0;
+    struct stat owner;
+    if (fstat(folder, &owner) != 0) return errno;
+    if (owner.st_uid == geteuid() && owner.st_gid == getegid()) return 0;
+    return fchown(made, owner.st_uid, owner.st_gid) == 0 ? 0 : errno;
+}
+
 // Replaces the file called name in folder by one holding bytes, with the
 // mode of the old one (old: its status, or null when there is none); an
 // unreadable old file is moved aside first. On failure the old file stays
@@ -375,6 +387,7 @@ int replaceWith(int folder, const std::string &name, const std::string &prefix, 
     if (old && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
         fchown(out.get(), old->st_uid, old->st_gid) != 0)
         error = errno;
+    if (!old) error = giveToFolderOwner(folder, out.get());
     if (!error && old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
     if (!error && (!writeAll(out.get(), bytes) || fsync(out.get()) != 0)) error = errno;
     if (close(out.release()) != 0 && !error) error = errno;
@@ -425,7 +438,7 @@ int makeFolders(const std::string &path, size_t existing) {
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
     // One folder at a time, each made in a folder opened without following
     // links, the path followed anew after each (a link may lead on).
-    for (int made = 0; made < 256; ++made) {
+    for (int step = 0; step < 256; ++step) {
         if (int error = resolve(path, resolved)) return error;
         std::string there = resolved;
         while (lstat(there.c_str(), &info) != 0) {
@@ -436,7 +449,17 @@ int makeFolders(const std::string &path, size_t existing) {
         const std::string next = resolved.substr(0, resolved.find('/', there.size() + 1));
         FileDescriptor folder;
         if (int error = openFolder(there, folder)) return error;
-        if (mkdirat(folder.get(), nameOf(next).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        const std::string name = nameOf(next);
+        if (mkdirat(folder.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        FileDescriptor made(openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int error = made.get() < 0 ? errno : giveToFolderOwner(folder.get(), made.get());
+        if (error) {
+            unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR);
+            return error;
+        }
     }
     return ELOOP;
 }

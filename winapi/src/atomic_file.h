@@ -26,7 +26,8 @@ FileContent readFile(const std::string &path, size_t limit);
 
 // Makes the folders of the absolute path below its first `existing`
 // characters (which must name a folder already), 0700. Links in the path
-// are followed as replaceFile follows them.
+// are followed as replaceFile follows them. What root makes in a folder of
+// another user's is given to that user and the folder's group.
 int makeFolders(const std::string &path, size_t existing);
 
 struct AtomicFile {
@@ -58,7 +59,8 @@ struct Replacement {
 // its new content (given the old bytes, nothing when there is no file or it
 // is too large, which is then set aside) and
 // replaces it: temporary file beside it with the old file's owner, group and
-// mode, fsync, rename, fsync of the folder. A file that is no regular file,
+// mode (a new file made by root: the folder's owner and group), fsync,
+// rename, fsync of the folder. A file that is no regular file,
 // or whose owner may not write it, is left as it is (EACCES). Returns 0 or
 // the errno of what failed; on failure the old file stays where it was (one
 // set aside is put back), except that a failed fsync of the folder comes
