@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -422,6 +425,96 @@ TEST(Registry, WhatRootMakesForAUserIsTheUsers) {
         unsetenv("HOME");
     else
         setenv("HOME", hadHome.c_str(), 1);
+}
+
+// An access ACL in the kernel's form: the owner, one more user, the group,
+// the mask and others, each with its permissions (4 read, 2 write).
+std::string accessAcl(unsigned owner, uid_t user, unsigned userPerms, unsigned group, unsigned other) {
+    std::string acl;
+    const auto put = [&acl](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(2, 4);  // the format's version
+    const uint32_t none = 0xFFFFFFFF;
+    for (auto [tag, perms, id] : {std::tuple<uint32_t, uint32_t, uint32_t>{0x01, owner, none},
+                                  {0x02, userPerms, user},
+                                  {0x04, group, none},
+                                  {0x10, userPerms | group, none},
+                                  {0x20, other, none}}) {
+        put(tag, 2);
+        put(perms, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::optional<std::string> attribute(const std::string &path, const char *name) {
+    std::string value(4096, '\0');
+    ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(size));
+    return value;
+}
+
+// Whether the user may open the file to read and write it.
+bool userMayReadAndWrite(uid_t user, const std::string &path) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) _exit(2);
+        _exit(open(path.c_str(), O_RDWR) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file's ACL and other extended attributes survive a Save, and a file
+// without an ACL gains none from its folder's default ACL: no one gains or
+// loses access.
+TEST(Registry, ASavedFileKeepsItsAclAndExtendedAttributes) {
+    const uid_t other = 65534;
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "before", 0), ERROR_SUCCESS);
+    const std::string file = config.registryFile(), folder = config.dir() + "/ruvo";
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    const std::string acl = accessAcl(6, other, 6, 0, 0);
+    if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        setxattr(file.c_str(), "user.origin", "exported", 8, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no ACL or extended attributes: " << std::strerror(errno);
+    ASSERT_EQ(chmod(config.dir().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const std::optional<std::string> aclBefore = attribute(file, "system.posix_acl_access");
+    const bool root = geteuid() == 0;
+    if (root) {
+        EXPECT_TRUE(userMayReadAndWrite(other, file));
+    }
+
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(attribute(file, "user.origin"), "exported");
+    if (root) {
+        EXPECT_TRUE(userMayReadAndWrite(other, file)) << "the ACL's user keeps access";
+    }
+
+    // A default ACL on the folder, for a file that has no ACL of its own.
+    ASSERT_EQ(removexattr(file.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "after", 0), ERROR_SUCCESS);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(attribute(file, "user.origin"), "exported");
+    if (root) {
+        EXPECT_FALSE(userMayReadAndWrite(other, file)) << "no one gains access";
+    }
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "after");
 }
 
 // The names in the registry's folder.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace winapi {
 
@@ -355,6 +357,67 @@ void putBack(int folder, const std::string &name, const Aside &aside) {
         renameat2(folder, aside.name.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
 }
 
+// The names of a file's extended attributes; none where the file system
+// has none.
+int attributeNames(int fd, std::vector<std::string> &names) {
+    std::string list;
+    while (true) {
+        ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : errno;
+        list.resize(static_cast<size_t>(size));
+        size = flistxattr(fd, list.data(), list.size());
+        if (size < 0 && errno == ERANGE) continue;
+        if (size < 0) return errno;
+        list.resize(static_cast<size_t>(size));
+        break;
+    }
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\0', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at) names.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return 0;
+}
+
+// An extended attribute's value; ENODATA where the file has none of the name.
+int attributeValue(int fd, const std::string &name, std::string &value) {
+    while (true) {
+        ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<size_t>(size));
+        size = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (size < 0 && errno == ERANGE) continue;
+        if (size < 0) return errno;
+        value.resize(static_cast<size_t>(size));
+        return 0;
+    }
+}
+
+// Gives the new file the old one's extended attributes, and no others: its
+// ACL (system.posix_acl_access) among them, so that no one gains or loses
+// access through the new file, nor through an ACL the folder hands down.
+// Attributes the new file holds alike already (a security label) are left.
+int copyAttributes(int from, int to) {
+    std::vector<std::string> wanted, found;
+    if (int error = attributeNames(from, wanted)) return error;
+    if (int error = attributeNames(to, found)) return error;
+    for (const std::string &name : wanted) {
+        std::string value, present;
+        if (int error = attributeValue(from, name, value)) {
+            if (error == ENODATA) continue;
+            return error;
+        }
+        if (attributeValue(to, name, present) == 0 && present == value) continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
+    }
+    for (const std::string &name : found)
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && fremovexattr(to, name.c_str()) != 0 &&
+            errno != ENODATA)
+            return errno;
+    return 0;
+}
+
 // What this process makes in a folder of another user's takes that user as
 // owner and the folder's group, as a file it replaces keeps its owner: so
 // root saving with a user's environment leaves nothing the user cannot use.
@@ -368,11 +431,11 @@ int giveToFolderOwner(int folder, int made) {
 }
 
 // Replaces the file called name in folder by one holding bytes, with the
-// mode of the old one (old: its status, or null when there is none); an
-// unreadable old file is moved aside first. On failure the old file stays
-// where it was.
+// owner, mode and extended attributes of the old one (old: its status, or
+// null when there is none; oldFile: it, open); an unreadable old file is
+// moved aside first. On failure the old file stays where it was.
 int replaceWith(int folder, const std::string &name, const std::string &prefix, const std::string &bytes,
-                const struct stat *old, bool setAside) {
+                const struct stat *old, int oldFile, bool setAside) {
     std::string temporary;
     FileDescriptor out;
     for (int tries = 0; out.get() < 0; ++tries) {
@@ -389,6 +452,7 @@ int replaceWith(int folder, const std::string &name, const std::string &prefix, 
         error = errno;
     if (!old) error = giveToFolderOwner(folder, out.get());
     if (!error && old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
+    if (!error && old) error = copyAttributes(oldFile, out.get());
     if (!error && (!writeAll(out.get(), bytes) || fsync(out.get()) != 0)) error = errno;
     if (close(out.release()) != 0 && !error) error = errno;
     Aside aside;
@@ -501,7 +565,7 @@ int replaceFile(const AtomicFile &file, const std::function<Replacement(std::opt
     Replacement replacement = change(read ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
     if (old.state == FileContent::TooLarge) replacement.setAside = true;
     return replaceWith(folder.get(), name, file.temporaryPrefix, replacement.bytes, found ? &old.info : nullptr,
-                       replacement.setAside);
+                       in.get(), replacement.setAside);
 }
 
 }  // namespace winapi

@@ -59,7 +59,8 @@ struct Replacement {
 // its new content (given the old bytes, nothing when there is no file or it
 // is too large, which is then set aside) and
 // replaces it: temporary file beside it with the old file's owner, group and
-// mode (a new file made by root: the folder's owner and group), fsync,
+// mode and extended attributes, its ACL among them (a new file made by root:
+// the folder's owner and group), fsync,
 // rename, fsync of the folder. A file that is no regular file,
 // or whose owner may not write it, is left as it is (EACCES). Returns 0 or
 // the errno of what failed; on failure the old file stays where it was (one
