@@ -28,8 +28,16 @@ namespace winapi {
 
 namespace {
 
-// How long a write waits for another writer to finish.
+// How long a writer waits for the lock once its turn has come; a Save holds
+// it for a few milliseconds (under 0.1 s on a machine kept busy, see the
+// performance notes), so only a writer that hangs, or another program that
+// keeps the lock, runs this out.
 constexpr std::chrono::milliseconds lockPatience{2000};
+// How long a writer in the queue waits while the one ahead of it does not
+// move on: that one's patience and as long again to hold the lock.
+constexpr std::chrono::milliseconds queuePatience = 2 * lockPatience;
+// How often a writer in the queue looks whether its turn has come.
+constexpr std::chrono::microseconds queueLook{500};
 
 std::string folderOf(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -215,14 +223,12 @@ bool writeAll(int fd, const std::string &text) {
     return true;
 }
 
-// Waits for other writers, but not for ever. The lock is on the folder
-// itself, so no lock file is left behind; it ends with the descriptor. The
-// wait is the kernel's, a blocking flock that wakes the moment the lock is
-// let go (one that looked now and then could miss its turn again and again
-// while others took the lock): it runs in a helper thread so that it can be
-// given up at a deadline. A helper given up on lets the lock go as soon as it
-// gets it.
-int lockFolder(int folder) {
+// Waits for the lock, but not for ever. The lock is on the folder itself,
+// so no lock file is left behind; it ends with the descriptor. The wait is
+// the kernel's, a blocking flock that wakes the moment the lock is let go:
+// it runs in a helper thread so that it can be given up at a deadline. A
+// helper given up on lets the lock go as soon as it gets it.
+int waitForLock(int folder) {
     if (flock(folder, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
 
@@ -262,6 +268,64 @@ int lockFolder(int folder) {
         return EWOULDBLOCK;
     }
     return wait->error;
+}
+
+// The lowest ticket below ticket that another writer holds, or -1.
+off_t firstAhead(int folder, off_t ticket) {
+    off_t first = -1;
+    while (ticket > 0) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0;
+        probe.l_len = ticket;
+        // A lock of someone else's over more than one byte is no ticket.
+        if (fcntl(folder, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK || probe.l_len != 1) break;
+        first = ticket = probe.l_start;
+    }
+    return first;
+}
+
+// Takes the folder's lock in the order the writers came: the kernel's flock
+// keeps no queue, and a writer that had just let the lock go, or came
+// later, could take it again and again before one that waited. Each writer
+// takes a ticket, a shared lock on one byte of the folder at the time it
+// came (in nanoseconds; a folder open for reading takes shared locks only,
+// and the kernel tells who holds which), and waits for the lock only when no
+// ticket below its own is left; it keeps its ticket while it holds the lock.
+// Tickets go with their descriptor, so a writer that died leaves none, and
+// no file is made for them. A writer gives up when the one ahead does not
+// move on for queuePatience, or its own wait for the lock runs out. Where
+// the file system keeps no such locks, the kernel's wait alone is left.
+int lockFolder(int folder) {
+    struct flock ticket {};
+    ticket.l_type = F_RDLCK;
+    ticket.l_whence = SEEK_SET;
+    ticket.l_start = std::max<off_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count());
+    ticket.l_len = 1;
+    if (fcntl(folder, F_OFD_SETLK, &ticket) != 0) return waitForLock(folder);
+    const auto leave = [&ticket, folder] {
+        ticket.l_type = F_UNLCK;
+        fcntl(folder, F_OFD_SETLK, &ticket);
+    };
+    off_t ahead = -1;
+    auto since = std::chrono::steady_clock::now();
+    for (off_t first; (first = firstAhead(folder, ticket.l_start)) >= 0;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (first != ahead) {
+            ahead = first;
+            since = now;
+        } else if (now - since > queuePatience) {
+            leave();
+            return EWOULDBLOCK;
+        }
+        std::this_thread::sleep_for(queueLook);
+    }
+    int error = waitForLock(folder);
+    if (error) leave();
+    return error;
 }
 
 // Temporary files are named after their writer's process and a random
