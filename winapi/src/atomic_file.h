@@ -54,18 +54,17 @@ struct Replacement {
 };
 
 // Under a lock on the folder where the file is replaced, the target's of a
-// symlink (waiting a bounded time for
-// another writer, then EWOULDBLOCK), reads the file again, asks change for
-// its new content (given the old bytes, nothing when there is no file or it
-// is too large, which is then set aside) and
-// replaces it: temporary file beside it with the old file's owner, group and
+// symlink (taken in the order writers came, waiting a bounded time for the
+// writer ahead or another program holding it, then EWOULDBLOCK), reads the
+// file again, asks change for its new content (given the old bytes, nothing
+// when there is no file or it is too large, which is then set aside) and
+// replaces it: temporary file beside it with the old file's owner, group,
 // mode and extended attributes, its ACL among them (a new file made by root:
-// the folder's owner and group), fsync,
-// rename, fsync of the folder. A file that is no regular file,
-// or whose owner may not write it, is left as it is (EACCES). Returns 0 or
-// the errno of what failed; on failure the old file stays where it was (one
-// set aside is put back), except that a failed fsync of the folder comes
-// after the new file took its place.
+// the folder's owner and group), fsync, rename, fsync of the folder. A file
+// that is no regular file, or whose owner may not write it, is left as it is
+// (EACCES). Returns 0 or the errno of what failed; on failure the old file
+// stays where it was (one set aside is put back), except that a failed fsync
+// of the folder comes after the new file took its place.
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change);
 
 }  // namespace winapi

@@ -4,10 +4,11 @@
 // is unset. A write changes the text only where the value stands (or appends
 // the key's section) and writes it back in the encoding it came in, so every
 // line of anyone else's keys, comments included, stays as it was. Writers
-// lock the folder where the file is replaced for a bounded time, re-read the
-// file and replace it atomically (atomic_file.cpp; through a symlink, its
-// target), so a reader sees either the old or the new file and two programs
-// writing at once lose neither's keys. A file that is not a .reg file at all,
+// lock the folder where the file is replaced, in turn and for a bounded
+// time, re-read the file and replace it atomically (atomic_file.cpp; through
+// a symlink, its target, where the link's owner allows), so a reader sees
+// either the old or the new file and two programs writing at once lose
+// neither's keys. A file that is not a .reg file at all,
 // or is larger than anything read, is moved aside under a dated name, never
 // overwritten. Reads parse the file once and keep
 // the result while keys are open and the file stays the same.
@@ -319,10 +320,11 @@ LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
 
 /* Creates the subkey (and missing parents) and stores its default string; only
  * REG_SZ is allowed, the length comes from the string. The file is replaced
- * atomically, everything else it holds kept, with its owner, group and mode;
- * on failure (no folder, another writer busy for two seconds, a file that is
- * no regular file or is read-only, an owner the writer cannot give the new
- * file) an error code is returned and the old file stays. */
+ * atomically, everything else it holds kept, with its owner, group, mode and
+ * extended attributes; on failure (no folder, the lock held for two seconds
+ * by the writer whose turn it is, a file that is no regular file or is
+ * read-only, an owner or attribute the writer cannot give the new file,
+ * another account's link) an error code is returned and the old file stays. */
 LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD /*size*/) {
     return orOutOfMemory([&] { return setValue(key, subKey, type, data); });
 }
