@@ -374,13 +374,14 @@ TEST(Registry, RootFollowsAUsersLinkOnlyToTheUsersOwnFiles) {
         const char *link;    // made in the scratch folder, owned by the user
         const char *target;  // what it leads to, from the scratch folder
         bool saves;
+        const char *config = "";  // the configuration folder, below the scratch folder
     };
     const std::vector<Case> cases = {
         {"the file, to a file of root's", "ruvo/registry.reg", "../rootonly/passwd", false},
         {"the file, to a new name in a folder only root may write", "ruvo/registry.reg", "../rootonly/new.reg",
          false},
         {"the registry's folder, to a folder only root may write", "ruvo", "rootonly", false},
-        {"a folder above, to a folder only root may write", "ruvo", "rootonly/deeper", false},
+        {"a folder above the registry's, to a folder only root may write", "cfg", "rootonly/deeper", false, "/cfg"},
         {"the file, to the user's own file", "ruvo/registry.reg", "../users/theirs.reg", true},
         {"the registry's folder, to the user's own folder", "ruvo", "users", true},
     };
@@ -393,10 +394,11 @@ TEST(Registry, RootFollowsAUsersLinkOnlyToTheUsersOwnFiles) {
         writeBytes(dir + "/rootonly/passwd", "root:x:0:0:root:/root:/bin/bash\n");
         writeBytes(dir + "/users/theirs.reg", "Windows Registry Editor Version 5.00\n");
         for (const char *mine : {"/users", "/users/theirs.reg"}) ASSERT_EQ(chown((dir + mine).c_str(), user, user), 0);
-        if (std::string(c.link) != "ruvo") {
+        if (std::string(c.link) == "ruvo/registry.reg") {
             std::filesystem::create_directories(dir + "/ruvo");
             ASSERT_EQ(chown((dir + "/ruvo").c_str(), user, user), 0);
         }
+        setenv("XDG_CONFIG_HOME", (dir + c.config).c_str(), 1);
         const std::string link = dir + "/" + c.link;
         std::filesystem::create_symlink(c.target, link);
         ASSERT_EQ(lchown(link.c_str(), user, user), 0);
