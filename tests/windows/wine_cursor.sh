@@ -23,7 +23,7 @@ wine_window "$exe"
 
 # Prints where a cursor's frame stands on grey in the window's picture: a
 # square whose outline alternates black and white pixels, grey on both sides
-# of it, 42 pixels wide (a free cell's frame at cells of 48 pixels); prints
+# of it, 41 pixels wide (a free cell's frame at cells of 48 pixels); prints
 # nothing when there is none.
 cursor_on_grey() {
     import -window "$window" ppm:- 2>/dev/null | python3 -c '
@@ -58,10 +58,10 @@ def dotted_column(x, y, n):
         if {a, b} != {BLACK, WHITE}:
             return False
     return True
-size = 42
+size = 41
 for y in range(1, height - size - 1):
     for x in range(1, width - size - 1):
-        if grey(x, y - 1) != GREY or grey(x, y + 1) != GREY or grey(x, y) not in (BLACK, WHITE):
+        if grey(x + 2, y - 1) != GREY or grey(x + 2, y + 1) != GREY or grey(x, y) not in (BLACK, WHITE):
             continue
         if (dotted_row(x, y, size - 1) and dotted_row(x, y + size - 1, size - 1) and
                 dotted_column(x, y, size - 1) and dotted_column(x + size - 1, y, size - 1) and
