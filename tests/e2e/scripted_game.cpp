@@ -187,7 +187,15 @@ void play() {
         winapi::testing::clickButton(dialog, IDOK);
         report(winapi::testing::isDialogOpen(dialog) ? "about: still open" : "about: closed with Ok");
     });
+    QElapsedTimer since;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&since](QWindow *w) {
+        report(QStringLiteral("DEBUG focus %1 at %2 ms").arg(w ? w->title() + "/" + w->objectName() : "none").arg(since.isValid() ? since.elapsed() : -1));
+    });
     winapi::testing::chooseMenuItem(window, IDM_ABOUT);
+    since.start();
+    report(QStringLiteral("DEBUG after about: focus %1").arg(QGuiApplication::focusWindow() == frame));
+    while (QGuiApplication::focusWindow() != frame && since.elapsed() < 3000) winapi::testing::processEvents(20);
+    report(QStringLiteral("DEBUG focus back after %1 ms: %2").arg(since.elapsed()).arg(QGuiApplication::focusWindow() == frame));
 
     // The close asks the save question in a real message box, answered No.
     QTimer::singleShot(0, [] {
