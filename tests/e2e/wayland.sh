@@ -21,7 +21,7 @@ cleanup() {
     local pid
     for pid in "${pids[@]}" $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}" $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-    cp -r "$work" /tmp/v31/wl; rm -rf "$work"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 

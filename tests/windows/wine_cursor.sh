@@ -26,7 +26,7 @@ wine_window "$exe"
 # of it, 41 pixels wide (a free cell's frame at cells of 48 pixels); prints
 # nothing when there is none.
 cursor_on_grey() {
-    import -window root ppm:- 2>/dev/null | python3 -c '
+    import -window root -depth 8 ppm:- 2>/dev/null | python3 -c '
 import sys
 data = sys.stdin.buffer.read()
 if not data.startswith(b"P6"):
