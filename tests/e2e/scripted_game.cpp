@@ -187,15 +187,18 @@ void play() {
         winapi::testing::clickButton(dialog, IDOK);
         report(winapi::testing::isDialogOpen(dialog) ? "about: still open" : "about: closed with Ok");
     });
-    QElapsedTimer since;
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&since](QWindow *w) {
-        report(QStringLiteral("DEBUG focus %1 at %2 ms").arg(w ? w->title() + "/" + w->objectName() : "none").arg(since.isValid() ? since.elapsed() : -1));
-    });
     winapi::testing::chooseMenuItem(window, IDM_ABOUT);
-    since.start();
-    report(QStringLiteral("DEBUG after about: focus %1").arg(QGuiApplication::focusWindow() == frame));
-    while (QGuiApplication::focusWindow() != frame && since.elapsed() < 3000) winapi::testing::processEvents(20);
-    report(QStringLiteral("DEBUG focus back after %1 ms: %2").arg(since.elapsed()).arg(QGuiApplication::focusWindow() == frame));
+    // The box has closed: a key pressed at once reaches the main window
+    // (its first arrow shows the cursor). On X11 a real key is pressed;
+    // the headless compositor has no keyboard to press one on.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QString before = hashOf(winapi::testing::clientImage(window));
+        if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Right")}) != 0)
+            fail("xdotool could not press a key");
+        waitFor([window, &before] { return hashOf(winapi::testing::clientImage(window)) != before; },
+                "the key pressed after the About box");
+        report("about: the key pressed after it reached the window");
+    }
 
     // The close asks the save question in a real message box, answered No.
     QTimer::singleShot(0, [] {
