@@ -229,6 +229,17 @@ void play() {
         report(winapi::testing::isDialogOpen(dialog) ? "about: still open" : "about: closed with Ok");
     });
     winapi::testing::chooseMenuItem(window, IDM_ABOUT);
+    // The box has closed: a key pressed at once reaches the main window
+    // (its first arrow shows the cursor). On X11 a real key is pressed;
+    // the headless compositor has no keyboard to press one on.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QString before = hashOf(winapi::testing::clientImage(window));
+        if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Right")}) != 0)
+            fail("xdotool could not press a key");
+        waitFor([window, &before] { return hashOf(winapi::testing::clientImage(window)) != before; },
+                "the key pressed after the About box");
+        report("about: the key pressed after it reached the window");
+    }
 
     // The close asks the save question in a real message box, answered No.
     QTimer::singleShot(0, [] {

@@ -73,6 +73,12 @@ session x11 QT_QPA_PLATFORM=xcb DISPLAY="$x11_display"
 mkdir "$work/no-icons"
 session x11-without-desktop-icon PROGRAM="$bare_game" QT_QPA_PLATFORM=xcb DISPLAY="$x11_display" \
     XDG_DATA_DIRS="$work/no-icons" XDG_DATA_HOME="$work/no-icons"
+# A key pressed as soon as the About box has closed is the main window's.
+for session in x11 x11-without-desktop-icon; do
+    grep -qx "about: the key pressed after it reached the window" "$work/$session.out" ||
+        fail "on X11 ($session) the key pressed after the About box was lost"
+done
+echo "x11: the key pressed right after the About box closed reached the game"
 # The sizes of the icons the window (main window, menu, about, question) carries.
 icons() { sed -n "s/^$2 x11 icons: //p" "$work/$1.out"; }
 desktop="16x16 22x22 24x24 32x32 48x48 64x64 128x128" resource="16x16 32x32"
