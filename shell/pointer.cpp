@@ -10,10 +10,10 @@
 
 // Division rounding toward minus infinity, so that a press left of or above
 // the board lands in a negative cell.
-static int floorDiv(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
+static int floorDiv(int value, int divisor) {
+    int quotient = value / divisor;
+    if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
+    return quotient;
 }
 
 static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
@@ -71,11 +71,12 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A fast pointer is caught up cell by cell within one message.
     for (;;) {
         Piece &held = *dragState.heldPiece;
-        int u = (short)(px - held.x * g.cellWidth - dragState.grabX - g.originX);
-        int v = (short)(py - held.y * g.cellHeight - dragState.grabY - g.originY);
-        u = clamp(u, 1 - g.cellWidth, g.cellWidth - 1);
-        v = clamp(v, 1 - g.cellHeight, g.cellHeight - 1);
-        const int jumped = held.dragBy(window, u, v);
+        // How far the grab point lags behind the pointer.
+        int lagX = (short)(px - held.x * g.cellWidth - dragState.grabX - g.originX);
+        int lagY = (short)(py - held.y * g.cellHeight - dragState.grabY - g.originY);
+        lagX = clamp(lagX, 1 - g.cellWidth, g.cellWidth - 1);
+        lagY = clamp(lagY, 1 - g.cellHeight, g.cellHeight - 1);
+        const int jumped = held.dragBy(window, lagX, lagY);
         UpdateWindow(window);
         if (!jumped) return 0;
     }
