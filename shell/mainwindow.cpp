@@ -100,21 +100,26 @@ int askSave(HWND window) {
     }
 }
 
-void stopMotion(HWND window) {
+void installPosition(HWND window, const Piece *setup, const char *text) {
+    // Nothing stays in motion across the change: a playback ends, a held or
+    // displaced chain settles where it is, nothing stays held by keys.
     stopDemo(window);
     settleChain(window);
     releaseKeys();
-}
-
-int installSetup(HWND window, const Piece *setup) {
-    if (!askSave(window)) return 0;
-    stopMotion(window);
-    for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    if (setup)
+        for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    else
+        readPositionText(text);
     resetHistory();
     InvalidateRect(window, NULL, TRUE);
     UpdateWindow(window);
     setModified(window, 0);
     solved = 0;
+}
+
+int installSetup(HWND window, const Piece *setup) {
+    if (!askSave(window)) return 0;
+    installPosition(window, setup, NULL);
     return 1;
 }
 
@@ -179,8 +184,6 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
         break;
     case IDM_LOAD:
         loadCommand(window);
-        // Only a load that took place leaves the position unmodified.
-        if (!modified) resetHistory();
         break;
     case IDM_HELP:
         WinHelpA(window, helpFile, HELP_CONTENTS, 0);

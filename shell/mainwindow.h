@@ -33,9 +33,11 @@ void setModified(HWND window, int flag);
 // 0 if the user cancelled (or the save they asked for failed).
 int askSave(HWND window);
 
-// Ends a running playback and lets go of a held or displaced chain, before
-// a new position is installed.
-void stopMotion(HWND window);
+// Puts a new position on the board: a start position's records whole or,
+// when setup is NULL, the places and sizes of a position text (kinds and
+// flags stay). A playback ends and a held chain settles first; the position
+// then starts a new history, painted whole, unmodified and unsolved.
+void installPosition(HWND window, const Piece *setup, const char *text);
 
 // Installs a start position after askSave agreed; the result of askSave.
 int installSetup(HWND window, const Piece *setup);
