@@ -6,6 +6,7 @@
 #include "model/solver.h"
 #include "resource.h"
 #include "shell/geometry.h"
+#include "shell/hint.h"
 #include "shell/history.h"
 #include "shell/keyboard.h"
 #include "shell/paint.h"
@@ -25,6 +26,7 @@ void resetProgram() {
     resetGeometry();
     resetPlayer();
     forgetHistory();
+    forgetHint();
     resetPointer();
     resetKeyboard();
     setSolverBounds(0, 0);
