@@ -1,4 +1,5 @@
-// Entry, window class, window procedure and the frame's own commands.
+// Entry, window class, window procedure and the frame's own commands, with
+// the Save command's state, the save question and installing a position.
 #include "shell/mainwindow.h"
 
 #include "demo/player.h"
