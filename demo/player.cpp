@@ -1,6 +1,7 @@
 #include "demo/player.h"
 
 #include "model/board.h"
+#include "shell/pointer.h"
 
 DemoState demoState;
 
@@ -64,17 +65,15 @@ void playMoves(HWND window, const MoveCode *moves, int size) { startPlayback(win
 
 int playingFrom(const MoveCode *moves) { return demoState.running && sequence == moves; }
 
-// Where the current block is pulled at this tick, in pixels from the
-// board's corner: a tenth of a cell further per tick from the cell it
-// started in. When the cell shrinks in the middle of a move, a block that has
-// already jumped can stand a whole cell or more from there (with cells of 1
-// pixel the pull rounds to 0); the pull cuts that to just under a cell,
-// which moves it no further than the drag step allows.
-static void pullFor(HWND window, MoveCode code, int cw, int ch) {
-    const int h = ((code >> 4) & 3) - 1;
-    const int v = (code >> 6) - 1;
-    dragState.heldPiece->pullTo(window, demoState.startX * cw + (h * demoState.tick * cw) / 10,
-                                demoState.startY * ch + (v * demoState.tick * ch) / 10);
+// The move's direction on each axis: -1, 0 or 1.
+static int directionX(MoveCode code) { return ((code >> 4) & 3) - 1; }
+static int directionY(MoveCode code) { return (code >> 6) - 1; }
+
+// Where the current block's corner is pulled to at this tick on one axis, in
+// pixels from the board's origin: a tenth of a cell further per tick from
+// the cell it started in.
+static int pulledTo(int startCell, int direction, int cell) {
+    return startCell * cell + (direction * demoState.tick * cell) / 10;
 }
 
 int playTick(HWND window, int cellWidth, int cellHeight) {
@@ -94,7 +93,8 @@ int playTick(HWND window, int cellWidth, int cellHeight) {
     }
     ++demoState.tick;
 
-    pullFor(window, code, cellWidth, cellHeight);
+    pullHeld(window, pulledTo(demoState.startX, directionX(code), cellWidth),
+             pulledTo(demoState.startY, directionY(code), cellHeight));
 
     int ended = 0;
     if (demoState.tick >= 9) {

@@ -1,8 +1,8 @@
-// The drag step: the one place where blocks slide and push, whether a drag,
-// a playback or a move made by keys moves them; undo and redo, Start and
-// Load put blocks in their places without it. It is also where the model
-// meets the window: it repaints through the board's geometry and marks the
-// position modified.
+// The drag step: the one place where a pull moves blocks. A mouse drag, the
+// recorded solutions, the hints and a move by keys all slide blocks through
+// it; only undo and redo, the Start commands and Load put blocks in place
+// without it. It is also where the model meets the window: it repaints
+// through the board's geometry and marks the position modified.
 #include "model/board.h"
 #include "model/piece.h"
 #include "shell/geometry.h"
@@ -43,8 +43,8 @@ int Piece::dragBy(HWND window, int dx, int dy) {
     for (int i = 0; i < pieceCount; ++i) {
         const Piece &piece = Board[i];
         const int wasMoving = oldMoving[i], isMoving = piece.moving;
-        if (!wasMoving && !isMoving) continue;
-        if (wasMoving && isMoving && dragState.offsetX == dx && dragState.offsetY == dy) continue;
+        if (wasMoving == 0 && isMoving == 0) continue;
+        if (wasMoving == 1 && isMoving == 1 && dragState.offsetX == dx && dragState.offsetY == dy) continue;
         invalidateBlock(window, piece, wasMoving ? dragState.offsetX : 0, wasMoving ? dragState.offsetY : 0);
         invalidateBlock(window, piece, isMoving ? dx : 0, isMoving ? dy : 0);
     }
@@ -69,23 +69,4 @@ int Piece::dragBy(HWND window, int dx, int dy) {
     dragState.offsetX = static_cast<short>(dx);
     dragState.offsetY = static_cast<short>(dy);
     return jumped;
-}
-
-// An offset from the block's cell cut to just under a cell, which the drag
-// step takes without ever moving the chain more than one cell.
-static int underCell(int offset, int cell) {
-    if (cell <= 0) return 0;
-    if (offset >= cell) return cell - 1;
-    if (offset <= -cell) return 1 - cell;
-    return offset;
-}
-
-void Piece::pullTo(HWND window, int left, int top) {
-    const int cw = boardGeometry.cellWidth, ch = boardGeometry.cellHeight;
-    int dx, dy;
-    do {
-        dx = underCell(static_cast<short>(left - x * cw), cw);
-        dy = underCell(static_cast<short>(top - y * ch), ch);
-    } while (dragBy(window, dx, dy));
-    UpdateWindow(window);
 }

@@ -32,12 +32,4 @@ struct Piece {
     // it under one cell on each axis; a larger one still moves the chain one
     // cell at most); returns 1 if the chain jumped one cell.
     int dragBy(HWND window, int dx, int dy);
-
-    // Pulls the block toward having its top-left corner drawn at (left, top),
-    // in pixels from the board's top-left corner, through dragBy: the offset
-    // is kept under one cell on each axis and, after each jump, taken again
-    // from the block's new cell, so that a pull of several cells is caught
-    // up cell by cell. An axis whose cell size is 0 pulls by nothing.
-    // Repaints once at the end.
-    void pullTo(HWND window, int left, int top);
 };

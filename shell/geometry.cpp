@@ -24,29 +24,29 @@ LRESULT onSize(LPARAM lParam) {
 
 void resetGeometry() { boardGeometry = BoardGeometry{}; }
 
-RECT cellsRect(const Piece &piece, int shiftX, int shiftY) {
+RECT cellsRect(const Piece &piece, int offsetX, int offsetY) {
     const BoardGeometry &g = boardGeometry;
     RECT r;
-    r.left = g.originX + piece.x * g.cellWidth + shiftX;
-    r.top = g.originY + piece.y * g.cellHeight + shiftY;
-    r.right = g.originX + (piece.x + piece.width) * g.cellWidth + shiftX;
-    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight + shiftY;
+    r.left = g.originX + piece.x * g.cellWidth + offsetX;
+    r.top = g.originY + piece.y * g.cellHeight + offsetY;
+    r.right = g.originX + (piece.x + piece.width) * g.cellWidth + offsetX;
+    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight + offsetY;
     return r;
 }
 
 RECT blockRect(const Piece &piece) {
     const BoardGeometry &g = boardGeometry;
-    const int shiftX = piece.moving ? dragState.offsetX : 0;
-    const int shiftY = piece.moving ? dragState.offsetY : 0;
+    const int offsetX = piece.moving ? dragState.offsetX : 0;
+    const int offsetY = piece.moving ? dragState.offsetY : 0;
     RECT r;
-    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + shiftX + 1);
-    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + shiftY + 1);
-    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + shiftX);
-    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + shiftY);
+    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + offsetX + 1);
+    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + offsetY + 1);
+    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + offsetX);
+    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + offsetY);
     return r;
 }
 
-void invalidateBlock(HWND window, const Piece &piece, int shiftX, int shiftY) {
-    const RECT r = cellsRect(piece, shiftX, shiftY);
+void invalidateBlock(HWND window, const Piece &piece, int offsetX, int offsetY) {
+    const RECT r = cellsRect(piece, offsetX, offsetY);
     InvalidateRect(window, &r, TRUE);
 }

@@ -1,3 +1,6 @@
+// The solver's moves from the position on the board, and the position it
+// last found no solution from, so that asking again there does not search
+// again.
 #include "shell/hint.h"
 
 #include <algorithm>
@@ -11,7 +14,7 @@ static std::vector<MoveCode> shortest;  // what H and L play, ended by an end co
 static WPARAM shortestKey;              // the one of them that played it
 static bool shortestWhole;              // L: the whole solution, a playback
 // The position the search last found no solution from and the bounds it
-// searched under, so that asking again there does not search again.
+// searched under.
 static Piece unsolvable[pieceCount];
 static SolverBounds unsolvableBounds;
 
@@ -34,8 +37,7 @@ static bool sameAsUnsolvable() {
     return true;
 }
 
-void playShortest(HWND window, int whole, WPARAM key) {
-    shortestKey = key;
+static void playShortest(HWND window, bool whole) {
     if (sameAsUnsolvable()) {
         MessageBeep(MB_OK);
         return;
@@ -56,8 +58,13 @@ void playShortest(HWND window, int whole, WPARAM key) {
         shortest.push_back(moveCode(move.piece, move.dx, move.dy));
     }
     shortest.push_back(endCode);
-    shortestWhole = whole != 0;
+    shortestWhole = whole;
     playMoves(window, shortest.data(), int(shortest.size()));
+}
+
+void playHint(HWND window, WPARAM key, int whole) {
+    playShortest(window, whole != 0);
+    shortestKey = key;
 }
 
 int playingHint() { return playingFrom(shortest.data()) && !shortestWhole; }

@@ -1,13 +1,13 @@
-// The solver's moves played from the position on the board: H plays the
-// first move of a shortest solution, L all of them.
+// The solver's moves from the position on the board: H plays the next move
+// of a shortest solution, L the whole of it.
 #pragma once
 
 #include <windows.h>
 
-// Plays the first move of a shortest solution from here, or the whole of it;
-// beeps when there is none (or the search gave up). key is the key that
-// asked, whose repeats let the moves play on.
-void playShortest(HWND window, int whole, WPARAM key);
+// Plays the first move of a shortest solution from here, or all of them
+// when whole is 1, and remembers the key that asked; beeps when there is
+// none (or the search gave up).
+void playHint(HWND window, WPARAM key, int whole);
 // 1 while the move of a hint (H) plays: the player's own move, which the
 // win test follows as it follows a release.
 int playingHint();

@@ -1,3 +1,5 @@
+// The moves made since the position was installed: recorded as each move
+// settles, undone and redone.
 #include "shell/history.h"
 
 #include <deque>
@@ -27,9 +29,9 @@ static Places boardPlaces() {
     return p;
 }
 
-static bool samePlaces(const Places &a, const Places &b) {
+static bool samePlaces(const Places &one, const Places &other) {
     for (int i = 0; i < pieceCount; ++i)
-        if (a.x[i] != b.x[i] || a.y[i] != b.y[i]) return false;
+        if (one.x[i] != other.x[i] || one.y[i] != other.y[i]) return false;
     return true;
 }
 

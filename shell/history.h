@@ -1,5 +1,5 @@
-// The moves made since the position was installed: each recorded as it
-// ends, then undone and redone.
+// The moves made since the position was installed: undo and redo, and the
+// settle step that ends each move and records it.
 #pragma once
 
 #include <windows.h>
@@ -20,7 +20,7 @@ void recordMove();
 // this way.
 void settleChain(HWND window);
 
-// The blocks back at their places before the move the board shows, or
-// forward at those after it; nothing at either end of the history.
+// Back to the position before the last move, or forward again to the one
+// after it, where there is one.
 void undoMove(HWND window);
 void redoMove(HWND window);

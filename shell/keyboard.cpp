@@ -1,3 +1,5 @@
+// Every key the board takes, from the cursor's to the history's and the
+// solver's, and the frame that shows where the cursor stands.
 #include "shell/keyboard.h"
 
 #include "demo/player.h"
@@ -14,10 +16,6 @@
 // nothing else waits, so letting go of an arrow does not leave a backlog of
 // moves. A key that finds the queue full is refused with a beep.
 static const int queueSize = 8;
-
-// Ctrl and Shift as a key was typed with them: a key that waits keeps the
-// modifiers of its press, whatever is held when it is carried out.
-static const int controlHeld = 1, shiftHeld = 2;
 
 struct WaitingKey {
     WPARAM key;
@@ -159,33 +157,33 @@ static void arrow(HWND window, int dx, int dy) {
     cursorRow = (short)clampCell(cursorRow + dy, boardRows);
 }
 
+// Ctrl and Shift as a key was typed with them: a key that waits keeps the
+// modifiers of its press, whatever is held when it is carried out.
+static const int controlHeld = 1, shiftHeld = 2;
+
+// The modifiers held now.
 static int modifiersNow() {
     return (GetKeyState(VK_CONTROL) < 0 ? controlHeld : 0) | (GetKeyState(VK_SHIFT) < 0 ? shiftHeld : 0);
 }
 
-enum HistoryAction { NoAction, Undo, Redo, Hint, Whole };
+// The keys of the history and the solver: Ctrl+Z and Backspace undo, Ctrl+Y
+// and Ctrl+Shift+Z redo, H plays the next move of a shortest solution, L the
+// whole of it.
+enum Action { None, Undo, Redo, Hint, Whole };
 
-// Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays the next
-// move of a shortest solution, L the whole of it.
-static HistoryAction historyAction(WPARAM key, int modifiers) {
+static Action actionOf(WPARAM key, int modifiers) {
     const bool control = (modifiers & controlHeld) != 0;
     const bool shift = (modifiers & shiftHeld) != 0;
     if (key == VK_BACK || (control && !shift && key == 'Z')) return Undo;
     if (control && (key == 'Y' || (shift && key == 'Z'))) return Redo;
     if (!control && key == 'H') return Hint;
     if (!control && key == 'L') return Whole;
-    return NoAction;
+    return None;
 }
 
-// The keys of the history and the solver, for a key that did not stop a
-// playback.
-static void historyKey(HWND window, WPARAM key, int modifiers) {
-    const HistoryAction action = historyAction(key, modifiers);
-    if (action == NoAction) return;
-    // A history key ends a move by keys as a release ends a drag.
-    if (keyHeld) putDown(window);
+static void historyKey(HWND window, Action action, WPARAM key) {
     // After a win the board takes nothing until a new start.
-    if (solved) return;
+    if (action == None || solved) return;
 
     settleChain(window);
     switch (action) {
@@ -196,10 +194,10 @@ static void historyKey(HWND window, WPARAM key, int modifiers) {
         redoMove(window);
         break;
     case Hint:
-        playShortest(window, 0, key);
+        playHint(window, key, 0);
         break;
     default:
-        playShortest(window, 1, key);
+        playHint(window, key, 1);
         break;
     }
 }
@@ -232,7 +230,10 @@ static void carryOut(HWND window, WPARAM key, int modifiers) {
         SendMessageA(window, WM_COMMAND, IDM_HELP, 0);
         return;
     }
-    historyKey(window, key, modifiers);
+    const Action action = actionOf(key, modifiers);
+    // A history key ends a move by keys as a release ends a drag.
+    if (keyHeld && action != None) putDown(window);
+    historyKey(window, action, key);
 }
 
 void keyMoveEnded(HWND window) {

@@ -1,13 +1,13 @@
-// Playing from the keyboard: the main window's key handler and what each key
-// does, the cursor, and a block picked up and moved cell by cell.
+// Playing from the keyboard: the cursor, a block picked up and moved cell by
+// cell, the keys of the history and the solver, and the main window's key
+// handler.
 #pragma once
 
 #include <windows.h>
 
 // WM_KEYDOWN: a key during a playback only stops it; otherwise the arrows
 // move the cursor or the block picked up, Return and Space pick up and put
-// down, Esc puts down, F1 opens the help, Ctrl+Z and Backspace undo, Ctrl+Y
-// and Ctrl+Shift+Z redo, H plays a hint and L a shortest solution.
+// down, Esc puts down, F1 opens the help, and the rest go to the history.
 LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // 1 while the player animates a move made by keys.

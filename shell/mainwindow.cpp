@@ -1,4 +1,5 @@
-// Entry, window class, window procedure and the frame's own commands.
+// Entry, window class, window procedure and the frame's own commands, with
+// the Save command's state, the save question and installing a position.
 #include "shell/mainwindow.h"
 
 #include "demo/player.h"
@@ -102,17 +103,16 @@ int askSave(HWND window) {
     }
 }
 
-// Ends a running playback and lets go of a held or displaced chain, before
-// a new position is installed.
-static void stopMotion(HWND window) {
+void installPosition(HWND window, const Piece *setup, const char *text) {
+    // Nothing stays in motion across the change: a playback ends, a held or
+    // displaced chain settles where it is, nothing stays held by keys.
     stopDemo(window);
     settleChain(window);
     releaseKeys();
-}
-
-void installPosition(HWND window, const Piece *pieces) {
-    stopMotion(window);
-    for (int i = 0; i < pieceCount; ++i) Board[i] = pieces[i];
+    if (setup)
+        for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    else
+        readPositionText(text);
     resetHistory();
     InvalidateRect(window, NULL, TRUE);
     UpdateWindow(window);
@@ -122,7 +122,7 @@ void installPosition(HWND window, const Piece *pieces) {
 
 int installSetup(HWND window, const Piece *setup) {
     if (!askSave(window)) return 0;
-    installPosition(window, setup);
+    installPosition(window, setup, NULL);
     return 1;
 }
 

@@ -16,6 +16,28 @@ static int floorDiv(int value, int divisor) {
     return quotient;
 }
 
+// Keeps a pull under one cell, as the drag step expects; no pull while the
+// cells have no size.
+static int underCell(int offset, int cell) {
+    if (cell <= 0) return 0;
+    if (offset >= cell) return cell - 1;
+    if (offset <= -cell) return 1 - cell;
+    return offset;
+}
+
+void pullHeld(HWND window, int left, int top) {
+    const BoardGeometry &g = boardGeometry;
+    for (;;) {
+        Piece &held = *dragState.heldPiece;
+        // Signed 16-bit, as the grab point it comes from.
+        const int pullX = underCell((short)(left - held.x * g.cellWidth), g.cellWidth);
+        const int pullY = underCell((short)(top - held.y * g.cellHeight), g.cellHeight);
+        const int jumped = held.dragBy(window, pullX, pullY);
+        UpdateWindow(window);
+        if (!jumped) return;
+    }
+}
+
 // 1 from a press that picked a block until its release, even when a key
 // (a history key, Return) has ended the drag in between: the release still
 // ends the move with the win test.
@@ -66,9 +88,9 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g.cellWidth <= 0 || g.cellHeight <= 0) return 0;
     const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
 
-    // The block follows the pointer with its grab point; a fast pointer is
-    // caught up cell by cell within one message.
-    dragState.heldPiece->pullTo(window, px - dragState.grabX - g.originX, py - dragState.grabY - g.originY);
+    // The block's corner goes where the grab point stays under the pointer;
+    // a fast pointer is caught up cell by cell within one message.
+    pullHeld(window, px - dragState.grabX - g.originX, py - dragState.grabY - g.originY);
     return 0;
 }
 

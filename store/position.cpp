@@ -21,9 +21,9 @@ void makePositionText(char *text) {
     text[positionTextLength] = 0;
 }
 
-void readPositionText(const char *text, Piece *pieces) {
+void readPositionText(const char *text) {
     for (int i = 0; i < pieceCount; ++i) {
-        Piece &p = pieces[i];
+        Piece &p = Board[i];
         p.x = (short)((signed char)text[4 * i + 0] - '0');
         p.y = (short)((signed char)text[4 * i + 1] - '0');
         p.width = (short)((signed char)text[4 * i + 2] - '0');
@@ -61,9 +61,5 @@ void loadCommand(HWND window) {
         return;
     }
 
-    // The blocks keep their kind and moving flag; only places and sizes are stored.
-    Piece pieces[pieceCount];
-    for (int i = 0; i < pieceCount; ++i) pieces[i] = Board[i];
-    readPositionText(text, pieces);
-    installPosition(window, pieces);
+    installPosition(window, NULL, text);
 }

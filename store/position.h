@@ -3,17 +3,14 @@
 
 #include <windows.h>
 
-#include "model/piece.h"
-
 // Four characters per block, in index order: x, y, width, height, each the
 // character '0' + value cut to 8 bits.
 const int positionTextLength = 40;
 
 // Writes the text of the Board, ended by a zero byte (41 bytes).
 void makePositionText(char *text);
-// Reads the places and sizes of a 40-character text into the ten pieces;
-// their kind and moving stay.
-void readPositionText(const char *text, Piece *pieces);
+// Installs the places and sizes of a 40-character text; kind and moving stay.
+void readPositionText(const char *text);
 
 // The Save and Load commands.
 void saveCommand(HWND window);

@@ -1,4 +1,7 @@
 // The recorded solutions played tick by tick through WM_TIMER.
+#include <array>
+#include <cstdlib>
+
 #include "game.h"
 
 namespace {
@@ -20,65 +23,6 @@ protected:
         return ticks;
     }
 };
-
-// The four directions a recorded move may have, by the high four bits of its
-// byte, as the table's own moves show them: 42 moves block 2 left, 60 block
-// 0 right, 18 block 8 up, 90 block 0 down.
-struct Direction {
-    MoveCode bits;
-    int dx, dy;
-};
-const Direction directions[] = {{0x40, -1, 0}, {0x60, 1, 0}, {0x10, 0, -1}, {0x90, 0, 1}};
-
-// Each byte against the positions before and after its move, as the player
-// plays it: the block of the low four bits has moved one cell in the byte's
-// direction, and every other block that moved (one it pushed) by the same
-// cell.
-TEST_F(Demo, EachRecordedMoveMovesItsBlockOneCellPushingAlong) {
-    const struct {
-        UINT command;
-        int firstMove, moves, pushing;
-    } cases[] = {{IDM_SOLUTION1, 0, 84, 30}, {IDM_SOLUTION2, 85, 104, 33}};
-    EXPECT_EQ(solutionTable[84], 0x1A);
-    EXPECT_EQ(solutionTable[189], 0x0A);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.moves);
-        if (modified) scriptMessageBox(IDNO);
-        command(c.command);
-        int moves = 0, pushing = 0;
-        for (; demoState.running && moves <= c.moves; ++moves) {
-            const int index = demoState.moveIndex;
-            ASSERT_EQ(index, c.firstMove + moves);
-            const MoveCode code = solutionTable[index];
-            const Direction *direction = nullptr;
-            for (const Direction &d : directions)
-                if ((code & 0xF0) == d.bits) direction = &d;
-            ASSERT_NE(direction, nullptr) << "move " << index << " has no single direction";
-            const int block = code & 15;
-            ASSERT_LT(block, pieceCount) << "move " << index;
-
-            Piece before[pieceCount];
-            std::copy(Board, Board + pieceCount, before);
-            ticks(9);
-            ASSERT_EQ(demoState.moveIndex, index + 1) << "a move takes nine ticks";
-            int moved = 0;
-            for (int i = 0; i < pieceCount; ++i) {
-                if (Board[i].x == before[i].x && Board[i].y == before[i].y) {
-                    EXPECT_NE(i, block) << "move " << index << " left its block where it was";
-                    continue;
-                }
-                EXPECT_EQ(Board[i].x, before[i].x + direction->dx) << "move " << index << ", block " << i;
-                EXPECT_EQ(Board[i].y, before[i].y + direction->dy) << "move " << index << ", block " << i;
-                ++moved;
-            }
-            pushing += moved > 1;
-        }
-        EXPECT_EQ(moves, c.moves);
-        EXPECT_EQ(pushing, c.pushing);
-        EXPECT_EQ(demoState.running, 0);
-        winapi::testing::clearScript();
-    }
-}
 
 struct SolutionCase {
     UINT command;
@@ -109,6 +53,57 @@ TEST_F(Demo, BothSolutionsEndAtTheExit) {
         EXPECT_EQ(demoState.timerId, 0u);
         EXPECT_EQ(solved, 0) << "the player runs no win test";
         EXPECT_EQ(dragState.offsetX | dragState.offsetY, 0);
+        winapi::testing::clearScript();
+    }
+}
+
+// Each recorded move, played, slides its block and whatever it pushes one
+// cell in one direction; its byte is the code of that move. The first moves
+// and the number of pushes are those recorded.
+TEST_F(Demo, EveryRecordedMoveSlidesItsBlockOneCell) {
+    using Move = std::array<int, 3>;  // block, dx, dy
+    const struct {
+        UINT command;
+        int endIndex, endByte, pushes;
+        std::vector<Move> firstMoves;
+    } cases[] = {
+        {IDM_SOLUTION1, 84, 0x1A, 30, {{2, -1, 0}, {0, 0, 1}, {3, -1, 0}, {8, 0, -1}}},
+        {IDM_SOLUTION2, 189, 0x0A, 33, {{1, 0, 1}, {0, 1, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.endIndex);
+        if (modified) scriptMessageBox(IDNO);
+        command(c.command);
+        std::vector<Move> seen;
+        int pushes = 0;
+        while (demoState.running) {
+            const int index = demoState.moveIndex;
+            Piece before[pieceCount];
+            std::copy(Board, Board + pieceCount, before);
+            tick();
+            ASSERT_NE(dragState.heldPiece, nullptr);
+            const int block = int(dragState.heldPiece - Board);
+            ticks(8);
+            ASSERT_EQ(demoState.moveIndex, index + 1);
+
+            const int dx = Board[block].x - before[block].x, dy = Board[block].y - before[block].y;
+            ASSERT_EQ(std::abs(dx) + std::abs(dy), 1) << "move " << index << " of block " << block;
+            int moved = 0;
+            for (int i = 0; i < pieceCount; ++i) {
+                const int mx = Board[i].x - before[i].x, my = Board[i].y - before[i].y;
+                if (mx == 0 && my == 0) continue;
+                EXPECT_TRUE(mx == dx && my == dy) << "move " << index << ": block " << i << " went elsewhere";
+                ++moved;
+            }
+            pushes += moved > 1;
+            EXPECT_EQ(solutionTable[index], moveCode(block, dx, dy)) << "move " << index;
+            seen.push_back(Move{block, dx, dy});
+        }
+        EXPECT_EQ(demoState.moveIndex, c.endIndex);
+        EXPECT_EQ(solutionTable[c.endIndex], c.endByte);
+        EXPECT_EQ(pushes, c.pushes);
+        ASSERT_GE(seen.size(), c.firstMoves.size());
+        EXPECT_EQ(std::vector<Move>(seen.begin(), seen.begin() + c.firstMoves.size()), c.firstMoves);
         winapi::testing::clearScript();
     }
 }

@@ -117,57 +117,44 @@ TEST_F(Gdi, DrawFocusRectInvertsADottedOutline) {
     EXPECT_FALSE(DrawFocusRect(nullptr, nullptr));
 }
 
-// Thin lines: across, down from the point the first left out, back left,
-// and one of length 0.
-void thinLines(HDC dc) {
-    MoveToEx(dc, 1, 1, nullptr);
-    LineTo(dc, 6, 1);
-    LineTo(dc, 6, 4);
-    MoveToEx(dc, 4, 5, nullptr);
-    LineTo(dc, 0, 5);
-    MoveToEx(dc, 0, 0, nullptr);
-    LineTo(dc, 0, 0);
+TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
+    EXPECT_EQ(draw([](HDC dc) {
+                  SelectObject(dc, GetStockObject(NULL_BRUSH));
+                  Rectangle(dc, 0, 0, 4, 4);
+                  HPEN none = CreatePen(PS_NULL, 1, 0);
+                  SelectObject(dc, none);
+                  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                  Rectangle(dc, 5, 0, 9, 4);
+                  SelectObject(dc, GetStockObject(BLACK_PEN));
+                  DeleteObject(none);
+              }, 10, 5),
+              (std::vector<std::string>{
+                  "####.###..",
+                  "#..#.###..",
+                  "#..#.###..",
+                  "####......",
+                  "..........",
+              }));
 }
 
-// A line of length 0 at (5, 4): a wide pen's end alone.
-void dotAt5And4(HDC dc) {
+// A line of length 0 at (5, 4): the pen's end alone.
+void endDisc(HDC dc) {
     MoveToEx(dc, 5, 4, nullptr);
     LineTo(dc, 5, 4);
 }
 
-// Each case draws its path with a black pen of its style and width
-// selected; the rows are Windows' own.
-TEST_F(Gdi, PensDrawOutlinesAndLinesAsOnWindows) {
-    const std::vector<std::string> thinRows = {
-        "........",
-        ".######.",
-        "......#.",
-        "......#.",
-        "........",
-        ".####...",
-    };
+// What a pen of each width draws: each case's shape is drawn once per width
+// with a solid black pen selected, and gives the same rows for each.
+TEST_F(Gdi, PensDrawWithTheirWidthCentredOnTheLine) {
     const struct {
         const char *what;
-        int style, width;
-        void (*path)(HDC);
-        int columns;
+        std::vector<int> widths;
+        void (*shape)(HDC);
         std::vector<std::string> rows;
     } cases[] = {
-        {"the hollow brush leaves the inside", PS_SOLID, 1,
-         [](HDC dc) {
-             SelectObject(dc, GetStockObject(NULL_BRUSH));
-             Rectangle(dc, 0, 0, 4, 4);
-         },
-         6, {"####..", "#..#..", "#..#..", "####..", "......"}},
-        {"the null pen draws no outline", PS_NULL, 1,
-         [](HDC dc) {
-             SelectObject(dc, GetStockObject(BLACK_BRUSH));
-             Rectangle(dc, 1, 0, 5, 4);
-         },
-         6, {".###..", ".###..", ".###..", "......", "......"}},
-        {"a wide pen's rectangle is centred on the thin one, with round corners", PS_SOLID, 3,
+        {"a wide rectangle is centred on the thin one, with round corners",
+         {3},
          [](HDC dc) { Rectangle(dc, 2, 2, 9, 8); },
-         11,
          {
              "...........",
              "..#######..",
@@ -180,15 +167,32 @@ TEST_F(Gdi, PensDrawOutlinesAndLinesAsOnWindows) {
              "..#######..",
              "...........",
          }},
-        {"thin lines leave out their end point", PS_SOLID, 1, thinLines, 8, thinRows},
-        {"width 0 is one pixel", PS_SOLID, 0, thinLines, 8, thinRows},
-        {"a wide pen is centred on the line with round ends and joins", PS_SOLID, 4,
+        {"thin lines leave out their end point; width 0 is one pixel",
+         {0, 1},
+         [](HDC dc) {
+             MoveToEx(dc, 1, 1, nullptr);
+             LineTo(dc, 6, 1);  // right
+             LineTo(dc, 6, 4);  // down, starting with the point the last line left out
+             MoveToEx(dc, 4, 5, nullptr);
+             LineTo(dc, 0, 5);  // left
+             MoveToEx(dc, 0, 0, nullptr);
+             LineTo(dc, 0, 0);  // nothing at all
+         },
+         {
+             "........",
+             ".######.",
+             "......#.",
+             "......#.",
+             "........",
+             ".####...",
+         }},
+        {"an L of a wide pen has round ends and a round join",
+         {4},
          [](HDC dc) {
              MoveToEx(dc, 3, 3, nullptr);
              LineTo(dc, 12, 3);
              LineTo(dc, 12, 10);
          },
-         16,
          {
              "................",
              "..###########...",
@@ -205,12 +209,12 @@ TEST_F(Gdi, PensDrawOutlinesAndLinesAsOnWindows) {
              "................",
              "................",
          }},
-        {"an odd wide pen covers its width across the line", PS_SOLID, 5,
+        {"an odd width covers its width across the line",
+         {5},
          [](HDC dc) {
              MoveToEx(dc, 4, 4, nullptr);
              LineTo(dc, 12, 4);
          },
-         17,
          {
              ".................",
              ".................",
@@ -221,13 +225,14 @@ TEST_F(Gdi, PensDrawOutlinesAndLinesAsOnWindows) {
              "...###########...",
              ".................",
          }},
-        // On the upper right the band reaches a pixel farther than half the width.
-        {"a slanted wide line is a polygon between its round ends", PS_SOLID, 4,
+        // On the upper right the band reaches a pixel farther than half the
+        // width; the rows are Windows' own.
+        {"a slanted wide line is a polygon between its round ends",
+         {4},
          [](HDC dc) {
              MoveToEx(dc, 3, 3, nullptr);
              LineTo(dc, 15, 7);
          },
-         18,
          {
              "..................",
              "..##..............",
@@ -240,26 +245,34 @@ TEST_F(Gdi, PensDrawOutlinesAndLinesAsOnWindows) {
              "...........#####..",
              "..................",
          }},
-        // A line of length 0 is the disc alone, in the box of the pen's width
-        // from (x - width / 2, y - width / 2).
-        {"a wide pen's end is a disc of the midpoint circle, width 3", PS_SOLID, 3, dotAt5And4, 11,
+        // The disc lies in the box of the pen's width from (x - width / 2,
+        // y - width / 2); the rows are Windows' own.
+        {"a wide pen's end is a disc of the midpoint circle",
+         {3},
+         endDisc,
          {"...........", "...........", "...........", ".....#.....", "....###....", ".....#.....", "..........."}},
-        {"the disc of width 6", PS_SOLID, 6, dotAt5And4, 11,
+        {"a wide pen's end is a disc of the midpoint circle",
+         {6},
+         endDisc,
          {"...........", "....##.....", "...####....", "..######...", "..######...", "...####....", "....##....."}},
-        {"the disc of width 9", PS_SOLID, 9, dotAt5And4, 11,
+        {"a wide pen's end is a disc of the midpoint circle",
+         {9},
+         endDisc,
          {"....###....", "..#######..", "..#######..", ".#########.", ".#########.", ".#########.", "..#######.."}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(draw([&c](HDC dc) {
-                      HPEN pen = CreatePen(c.style, c.width, RGB(0, 0, 0));
-                      HGDIOBJ old = SelectObject(dc, pen);
-                      c.path(dc);
-                      SelectObject(dc, old);
-                      DeleteObject(pen);
-                  }, c.columns, int(c.rows.size())),
-                  c.rows);
-        winapi::testing::reset();
+        for (int width : c.widths) {
+            SCOPED_TRACE(testing::Message() << c.what << ", width " << width);
+            EXPECT_EQ(draw([&c, width](HDC dc) {
+                          HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+                          HGDIOBJ old = SelectObject(dc, pen);
+                          c.shape(dc);
+                          SelectObject(dc, old);
+                          DeleteObject(pen);
+                      }, int(c.rows[0].size()), int(c.rows.size())),
+                      c.rows);
+            winapi::testing::reset();
+        }
     }
 }
 
