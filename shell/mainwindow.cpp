@@ -5,6 +5,7 @@
 #include "model/board.h"
 #include "model/solver.h"
 #include "resource.h"
+#include "shell/access.h"
 #include "shell/geometry.h"
 #include "shell/history.h"
 #include "shell/keyboard.h"
@@ -27,6 +28,7 @@ void resetProgram() {
     forgetHistory();
     resetPointer();
     resetKeyboard();
+    resetAccess();
     setSolverBounds(0, 0);
     modified = 1;
     solved = 0;
@@ -231,6 +233,8 @@ static LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return onTimer(window, message, wParam, lParam);
     case WM_KEYDOWN:
         return onKeyDown(window, message, wParam, lParam);
+    case WM_GETOBJECT:
+        return onGetObject(window, message, wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -240,5 +244,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     const LRESULT result = dispatch(window, message, wParam, lParam);
     // Whatever moved blocks or the geometry, the cursor's frame goes with them.
     if (message != WM_PAINT) followCursor(window);
+    // Screen readers hear what changed, the cursor's object included.
+    if (message != WM_PAINT && message != WM_GETOBJECT) announceBoard(window);
     return result;
 }

@@ -30,6 +30,11 @@ void ensureApplication(int *argc = nullptr, char **argv = nullptr);
 // The one module handle there is.
 HINSTANCE moduleInstance();
 
+// ---- Accessibility (accessible.cpp) -------------------------------------------
+// Lets Qt show each window to screen readers as a frame named by its caption,
+// its client area as the object the window answers WM_GETOBJECT with.
+void installAccessibility();
+
 // ---- GDI objects (gdi.cpp) --------------------------------------------------
 // Handles of pens, brushes and bitmaps point at these. Bitmaps are made by
 // LoadBitmapA (resources.cpp) and drawn by StretchBlt (stretch.cpp).
