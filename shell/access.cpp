@@ -294,6 +294,8 @@ LRESULT onGetObject(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((DWORD)lParam != (DWORD)OBJID_CLIENT) return DefWindowProcA(window, message, wParam, lParam);
     board.window = window;
     if (!asked) {
+        // Handing the object over goes through COM, on this thread.
+        CoInitialize(NULL);
         asked = 1;
         remember(told);
     }

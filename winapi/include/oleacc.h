@@ -103,6 +103,10 @@ struct IDispatch : IUnknown {
                                              UINT *argumentError) = 0;
 };
 
+/* Readies COM for the thread: S_OK the first time, S_FALSE after that. */
+HRESULT WINAPI CoInitialize(LPVOID reserved);
+void WINAPI CoUninitialize(void);
+
 /* ---- IAccessible --------------------------------------------------------- */
 
 /* A child is named by a VARIANT of VT_I4: CHILDID_SELF for the object itself,

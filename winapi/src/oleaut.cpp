@@ -47,3 +47,13 @@ UINT WINAPI SysStringLen(BSTR text) {
     std::memcpy(&bytes, reinterpret_cast<unsigned char *>(text) - sizeof(DWORD), sizeof bytes);
     return UINT(bytes / sizeof(OLECHAR));
 }
+
+/* The program has one thread and no apartments: only the count is kept. */
+static int comInitialized;
+HRESULT WINAPI CoInitialize(LPVOID reserved) {
+    (void)reserved;
+    return comInitialized++ ? S_FALSE : S_OK;
+}
+void WINAPI CoUninitialize(void) {
+    if (comInitialized > 0) --comInitialized;
+}
