@@ -315,6 +315,7 @@ HRESULT WINAPI ObjectFromLresult(LRESULT result, REFIID riid, WPARAM wParam, voi
  * the window itself are known. */
 void WINAPI NotifyWinEvent(DWORD event, HWND window, LONG idObject, LONG idChild) {
     using namespace winapi;
+    if (testingState().recordWinEvents) testingState().winEvents.push_back({event, window, idObject, idChild});
     if (!QAccessible::isActive()) return;
     Window *w = findWindow(window);
     if (!w) return;

@@ -198,6 +198,8 @@ struct TestingState {
     std::optional<bool> mousePresent;  // what SM_MOUSEPRESENT answers (input.cpp); none: the truth
     qreal deviceScale = 0;             // every window's pixel ratio (window.cpp); 0: the screen's
     int beeps = 0;                     // MessageBeep's sounds since the start (system.cpp)
+    bool recordWinEvents = false;      // NotifyWinEvent keeps what it is told (accessible.cpp)
+    std::vector<testing::WinEvent> winEvents;
 };
 TestingState &testingState();
 
