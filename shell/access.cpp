@@ -69,7 +69,9 @@ static int span(char *text, int size, const char *one, const char *many, const c
     return snprintf(text, size, "%s %d %s %d", many, first, to, first + count - 1);
 }
 
-int childName(int child, char *text, int size) {
+// The name of a child or of the board (CHILDID_SELF) in the user's language,
+// UTF-8: what it is and the cells it covers. 0 for no such child.
+static int childName(int child, char *text, int size) {
     const int de = german();
     if (child == CHILDID_SELF) return snprintf(text, size, "%s", de ? "Spielfeld" : "Board") > 0;
     Piece p;

@@ -21,9 +21,5 @@ LRESULT onGetObject(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // while a playback runs: what it changed is told once it has ended.
 void announceBoard(HWND window);
 
-// The name of a child (1 to 12) or of the board (0) in the user's language,
-// UTF-8: what it is and the cells it covers. 0 for no such child.
-int childName(int child, char *text, int size);
-
 // No reader has asked, as at start-up.
 void resetAccess();

@@ -18,10 +18,13 @@ wine_start
 wine_window "$exe"
 
 say "reading the board"
-timeout 180 wine "$reader" >"$scratch/reader.txt" 2>"$scratch/reader.log" || {
+# A Windows console program ends its lines with CR LF.
+status=0
+timeout 180 wine "$reader" 2>"$scratch/reader.log" | tr -d '\r' >"$scratch/reader.txt" || status=$?
+if ((status != 0)); then
     cat "$scratch/reader.txt" >&2
     fail "the reader did not hear what it waited for"
-}
+fi
 cat "$scratch/reader.txt"
 for line in "child 0: Board" "child 1: 1 by 1 block, column 0, row 0" \
     "child 7: 2 by 2 block, the key piece, columns 3 to 4, rows 1 to 2" "child 12: free cell, column 0, row 2"; do
