@@ -318,6 +318,14 @@ def check_win():
                             return True
             return False
         wait_until("the focus in the congratulation box", focused_in_box)
+
+        # Back in the main window the reader lands on the block under the
+        # cursor, not merely on the board.
+        mark = len(events)
+        xdotool("key", "Return")
+        game.key()
+        wait_event("the focus back on the key piece", "object:state-changed:focused",
+                   "2 by 2 block, the key piece, columns 0 to 1, rows 1 to 2", 1, mark)
     finally:
         game.close()
     print("screen reader: the congratulation box is read after a win")

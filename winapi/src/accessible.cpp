@@ -65,12 +65,24 @@ QAccessible::State stateOf(LONG bits) {
 
 class ChildAccessible;
 
+// When the client area gets the keyboard focus, Qt tells the readers of the
+// widget; the child the program's object says has the focus is told of
+// after it, so that coming back to the window the reader lands where the
+// program's own focus is.
+class FocusFollower : public QObject {
+public:
+    explicit FocusFollower(QWidget *client) : QObject(client) { client->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 // The client area: a widget to Qt, and what the program's object says of
 // itself and its children once the window answered WM_GETOBJECT (a window
 // that does not is a plain widget without children).
 class ClientAccessible : public QAccessibleWidget {
 public:
-    explicit ClientAccessible(ClientWidget *client) : QAccessibleWidget(client, QAccessible::Client) {}
+    explicit ClientAccessible(ClientWidget *client) : QAccessibleWidget(client, QAccessible::Client) {
+        new FocusFollower(client);
+    }
     ~ClientAccessible() override {
         if (server_) server_->Release();
     }
@@ -256,6 +268,16 @@ QAccessibleInterface *ClientAccessible::childById(LONG id) {
     children_[id] = child;
     stateBits(id);
     return child;
+}
+
+bool FocusFollower::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::FocusIn || !QAccessible::isActive()) return false;
+    auto *client = dynamic_cast<ClientAccessible *>(QAccessible::queryAccessibleInterface(watched));
+    if (QAccessibleInterface *focused = client ? client->focusChild() : nullptr) {
+        QAccessibleEvent notice(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&notice);
+    }
+    return false;
 }
 
 int ClientAccessible::indexOfChild(const QAccessibleInterface *child) const {
