@@ -18,7 +18,8 @@ if(WIN32)
   # The installer is made from the zip's files (packaging/windows/).
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/windows/msi.cmake)
   set(CPACK_RUVO_WXS ${CMAKE_SOURCE_DIR}/packaging/windows/ruvo.wxs)
-  set(CPACK_RUVO_ICON ${CMAKE_SOURCE_DIR}/res/ruvo.ico)
+  # The shortcut's and the Apps and Features entry's icon (tools/ruvo-ico).
+  set(CPACK_RUVO_ICON ${CMAKE_SOURCE_DIR}/packaging/windows/ruvo.ico)
   set(CPACK_RUVO_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
   # ruvo-1.02-win64/ruvo.exe, ruvo-1.02-win64/help/...
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})

@@ -1,6 +1,7 @@
 #include "demo/player.h"
 
 #include "model/board.h"
+#include "shell/pointer.h"
 
 DemoState demoState;
 
@@ -64,25 +65,15 @@ void playMoves(HWND window, const MoveCode *moves, int size) { startPlayback(win
 
 int playingFrom(const MoveCode *moves) { return demoState.running && sequence == moves; }
 
-// Keeps an offset under one cell, as the drag step expects.
-static int underCell(int offset, int cell) {
-    if (cell <= 0) return 0;
-    if (offset >= cell) return cell - 1;
-    if (offset <= -cell) return 1 - cell;
-    return offset;
-}
+// The move's direction on each axis: -1, 0 or 1.
+static int directionX(MoveCode code) { return ((code >> 4) & 3) - 1; }
+static int directionY(MoveCode code) { return (code >> 6) - 1; }
 
-// How far the current block is pulled at this tick, from the cell it started
-// in. When the cell shrinks in the middle of a move, a block that has already
-// jumped can stand a whole cell or more from where this tick pulls it (with
-// cells of 1 pixel the pull rounds to 0): the pull is then cut to just under
-// a cell, which moves it no further than the drag step allows.
-static void moveOffset(MoveCode code, int cw, int ch, int *dx, int *dy) {
-    const Piece &held = *dragState.heldPiece;
-    const int h = ((code >> 4) & 3) - 1;
-    const int v = (code >> 6) - 1;
-    *dx = underCell((h * demoState.tick * cw) / 10 + (demoState.startX - held.x) * cw, cw);
-    *dy = underCell((v * demoState.tick * ch) / 10 + (demoState.startY - held.y) * ch, ch);
+// Where the current block's corner is pulled to at this tick on one axis, in
+// pixels from the board's origin: a tenth of a cell further per tick from
+// the cell it started in.
+static int pulledTo(int startCell, int direction, int cell) {
+    return startCell * cell + (direction * demoState.tick * cell) / 10;
 }
 
 int playTick(HWND window, int cellWidth, int cellHeight) {
@@ -102,10 +93,8 @@ int playTick(HWND window, int cellWidth, int cellHeight) {
     }
     ++demoState.tick;
 
-    int dx, dy;
-    moveOffset(code, cellWidth, cellHeight, &dx, &dy);
-    while (dragState.heldPiece->dragBy(window, dx, dy)) moveOffset(code, cellWidth, cellHeight, &dx, &dy);
-    UpdateWindow(window);
+    pullHeld(window, pulledTo(demoState.startX, directionX(code), cellWidth),
+             pulledTo(demoState.startY, directionY(code), cellHeight));
 
     int ended = 0;
     if (demoState.tick >= 9) {

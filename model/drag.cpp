@@ -1,6 +1,8 @@
-// The drag step: the one place where blocks move. It is also where the
-// model meets the window: it repaints through the board's geometry and marks
-// the position modified.
+// The drag step: the one place where a pull moves blocks. A mouse drag, the
+// recorded solutions, the hints and a move by keys all slide blocks through
+// it; only undo and redo, the Start commands and Load put blocks in place
+// without it. It is also where the model meets the window: it repaints
+// through the board's geometry and marks the position modified.
 #include "model/board.h"
 #include "model/piece.h"
 #include "shell/geometry.h"
@@ -40,11 +42,11 @@ int Piece::dragBy(HWND window, int dx, int dy) {
     // was drawn and where it will be drawn.
     for (int i = 0; i < pieceCount; ++i) {
         const Piece &piece = Board[i];
-        int o = oldMoving[i], n = piece.moving;
-        if (o == 0 && n == 0) continue;
-        if (o == 1 && n == 1 && dragState.offsetX == dx && dragState.offsetY == dy) continue;
-        invalidateBlock(window, piece, o ? dragState.offsetX : 0, o ? dragState.offsetY : 0);
-        invalidateBlock(window, piece, n ? dx : 0, n ? dy : 0);
+        const int wasMoving = oldMoving[i], isMoving = piece.moving;
+        if (wasMoving == 0 && isMoving == 0) continue;
+        if (wasMoving == 1 && isMoving == 1 && dragState.offsetX == dx && dragState.offsetY == dy) continue;
+        invalidateBlock(window, piece, wasMoving ? dragState.offsetX : 0, wasMoving ? dragState.offsetY : 0);
+        invalidateBlock(window, piece, isMoving ? dx : 0, isMoving ? dy : 0);
     }
 
     int jumped = 0;

@@ -24,29 +24,29 @@ LRESULT onSize(LPARAM lParam) {
 
 void resetGeometry() { boardGeometry = BoardGeometry{}; }
 
-RECT cellsRect(const Piece &piece, int a, int b) {
+RECT cellsRect(const Piece &piece, int offsetX, int offsetY) {
     const BoardGeometry &g = boardGeometry;
     RECT r;
-    r.left = g.originX + piece.x * g.cellWidth + a;
-    r.top = g.originY + piece.y * g.cellHeight + b;
-    r.right = g.originX + (piece.x + piece.width) * g.cellWidth + a;
-    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight + b;
+    r.left = g.originX + piece.x * g.cellWidth + offsetX;
+    r.top = g.originY + piece.y * g.cellHeight + offsetY;
+    r.right = g.originX + (piece.x + piece.width) * g.cellWidth + offsetX;
+    r.bottom = g.originY + (piece.y + piece.height) * g.cellHeight + offsetY;
     return r;
 }
 
 RECT blockRect(const Piece &piece) {
     const BoardGeometry &g = boardGeometry;
-    const int a = piece.moving ? dragState.offsetX : 0;
-    const int b = piece.moving ? dragState.offsetY : 0;
+    const int offsetX = piece.moving ? dragState.offsetX : 0;
+    const int offsetY = piece.moving ? dragState.offsetY : 0;
     RECT r;
-    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + a + 1);
-    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + b + 1);
-    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + a);
-    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + b);
+    r.left = (short)(piece.x * g.cellWidth + g.gapX + g.originX + offsetX + 1);
+    r.top = (short)(piece.y * g.cellHeight + g.gapY + g.originY + offsetY + 1);
+    r.right = (short)((piece.x + piece.width) * g.cellWidth + g.originX - g.gapX + offsetX);
+    r.bottom = (short)((piece.y + piece.height) * g.cellHeight + g.originY - g.gapY + offsetY);
     return r;
 }
 
-void invalidateBlock(HWND window, const Piece &piece, int a, int b) {
-    const RECT r = cellsRect(piece, a, b);
+void invalidateBlock(HWND window, const Piece &piece, int offsetX, int offsetY) {
+    const RECT r = cellsRect(piece, offsetX, offsetY);
     InvalidateRect(window, &r, TRUE);
 }

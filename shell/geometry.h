@@ -21,13 +21,14 @@ LRESULT onSize(LPARAM lParam);
 // No geometry until the next WM_SIZE, as at start-up.
 void resetGeometry();
 
-// The whole cells of the block drawn at offset (a, b), gaps included.
-RECT cellsRect(const Piece &piece, int a, int b);
+// The whole cells of the block drawn at (offsetX, offsetY) from its cells,
+// gaps included.
+RECT cellsRect(const Piece &piece, int offsetX, int offsetY);
 // The rectangle the block is drawn in, shifted by the drag offset while it
 // moves.
 RECT blockRect(const Piece &piece);
 
-// Invalidates, with erasing, the cells of the block drawn at offset (a, b):
-// the drag step's repaint of a block, also used where the move history puts
-// blocks back.
-void invalidateBlock(HWND window, const Piece &piece, int a, int b);
+// Invalidates, with erasing, the cells of the block drawn at (offsetX,
+// offsetY) from its cells: the drag step's repaint of a block, also used
+// where the move history puts blocks back.
+void invalidateBlock(HWND window, const Piece &piece, int offsetX, int offsetY);

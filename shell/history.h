@@ -1,12 +1,12 @@
-// The moves made since the position was installed, undo and redo, and the
-// keys that play the shortest solution from the current position.
+// The moves made since the position was installed: undo and redo, and the
+// settle step that ends each move and records it.
 #pragma once
 
 #include <windows.h>
 
 // The position now on the board starts a new history (Start, Load, Solution).
 void resetHistory();
-// No history, nothing to play and no search remembered, as at start-up.
+// No history, as at start-up.
 void forgetHistory();
 
 // Records what changed since the last record as one move; nothing when
@@ -20,21 +20,7 @@ void recordMove();
 // this way.
 void settleChain(HWND window);
 
-// Ctrl and Shift as a key was typed with them: a key that waits keeps the
-// modifiers of its press, whatever is held when it is carried out.
-const int controlHeld = 1, shiftHeld = 2;
-// The modifiers held now.
-int modifiersNow();
-
-// The keys of the history and the solver, for a key that did not stop a
-// playback: Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays
-// the next move of a shortest solution, L the whole of it.
-void historyKey(HWND window, WPARAM key, int modifiers);
-// 1 if the key with those modifiers is one of them.
-int isHistoryKey(WPARAM key, int modifiers);
-// 1 while the move of a hint (H) plays: the player's own move, which the
-// win test follows as it follows a release.
-int playingHint();
-// 1 while the moves the key started are playing: a repeat of that key (held
-// down) lets them play on.
-int repeatsPlayback(WPARAM key);
+// Back to the position before the last move, or forward again to the one
+// after it, where there is one.
+void undoMove(HWND window);
+void redoMove(HWND window);

@@ -1,9 +1,12 @@
+// Every key the board takes, from the cursor's to the history's and the
+// solver's, and the frame that shows where the cursor stands.
 #include "shell/keyboard.h"
 
 #include "demo/player.h"
 #include "model/board.h"
 #include "resource.h"
 #include "shell/geometry.h"
+#include "shell/hint.h"
 #include "shell/history.h"
 #include "shell/mainwindow.h"
 #include "shell/pointer.h"
@@ -161,6 +164,51 @@ static void arrow(HWND window, int dx, int dy) {
     cursorRow = (short)clampCell(cursorRow + dy, boardRows);
 }
 
+// Ctrl and Shift as a key was typed with them: a key that waits keeps the
+// modifiers of its press, whatever is held when it is carried out.
+static const int controlHeld = 1, shiftHeld = 2;
+
+// The modifiers held now.
+static int modifiersNow() {
+    return (GetKeyState(VK_CONTROL) < 0 ? controlHeld : 0) | (GetKeyState(VK_SHIFT) < 0 ? shiftHeld : 0);
+}
+
+// The keys of the history and the solver: Ctrl+Z and Backspace undo, Ctrl+Y
+// and Ctrl+Shift+Z redo, H plays the next move of a shortest solution, L the
+// whole of it.
+enum Action { None, Undo, Redo, Hint, Whole };
+
+static Action actionOf(WPARAM key, int modifiers) {
+    const bool control = (modifiers & controlHeld) != 0;
+    const bool shift = (modifiers & shiftHeld) != 0;
+    if (key == VK_BACK || (control && !shift && key == 'Z')) return Undo;
+    if (control && (key == 'Y' || (shift && key == 'Z'))) return Redo;
+    if (!control && key == 'H') return Hint;
+    if (!control && key == 'L') return Whole;
+    return None;
+}
+
+static void historyKey(HWND window, Action action, WPARAM key) {
+    // After a win the board takes nothing until a new start.
+    if (action == None || solved) return;
+
+    settleChain(window);
+    switch (action) {
+    case Undo:
+        undoMove(window);
+        break;
+    case Redo:
+        redoMove(window);
+        break;
+    case Hint:
+        playHint(window, key, 0);
+        break;
+    default:
+        playHint(window, key, 1);
+        break;
+    }
+}
+
 static void carryOut(HWND window, WPARAM key, int modifiers) {
     switch (key) {
     case VK_LEFT:
@@ -189,9 +237,10 @@ static void carryOut(HWND window, WPARAM key, int modifiers) {
         SendMessageA(window, WM_COMMAND, IDM_HELP, 0);
         return;
     }
+    const Action action = actionOf(key, modifiers);
     // A history key ends a move by keys as a release ends a drag.
-    if (keyHeld && isHistoryKey(key, modifiers)) putDown(window);
-    historyKey(window, key, modifiers);
+    if (keyHeld && action != None) putDown(window);
+    historyKey(window, action, key);
 }
 
 void keyMoveEnded(HWND window) {

@@ -1,5 +1,6 @@
 // Playing from the keyboard: the cursor, a block picked up and moved cell by
-// cell, and the main window's key handler.
+// cell, the keys of the history and the solver, and the main window's key
+// handler.
 #pragma once
 
 #include <windows.h>

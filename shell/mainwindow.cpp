@@ -1,4 +1,5 @@
-// Entry, window class, window procedure and the frame's own commands.
+// Entry, window class, window procedure and the frame's own commands, with
+// the Save command's state, the save question and installing a position.
 #include "shell/mainwindow.h"
 
 #include "demo/player.h"
@@ -7,6 +8,7 @@
 #include "resource.h"
 #include "shell/access.h"
 #include "shell/geometry.h"
+#include "shell/hint.h"
 #include "shell/history.h"
 #include "shell/keyboard.h"
 #include "shell/paint.h"
@@ -26,6 +28,7 @@ void resetProgram() {
     resetGeometry();
     resetPlayer();
     forgetHistory();
+    forgetHint();
     resetPointer();
     resetKeyboard();
     resetAccess();
@@ -102,21 +105,26 @@ int askSave(HWND window) {
     }
 }
 
-void stopMotion(HWND window) {
+void installPosition(HWND window, const Piece *setup, const char *text) {
+    // Nothing stays in motion across the change: a playback ends, a held or
+    // displaced chain settles where it is, nothing stays held by keys.
     stopDemo(window);
     settleChain(window);
     releaseKeys();
-}
-
-int installSetup(HWND window, const Piece *setup) {
-    if (!askSave(window)) return 0;
-    stopMotion(window);
-    for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    if (setup)
+        for (int i = 0; i < pieceCount; ++i) Board[i] = setup[i];
+    else
+        readPositionText(text);
     resetHistory();
     InvalidateRect(window, NULL, TRUE);
     UpdateWindow(window);
     setModified(window, 0);
     solved = 0;
+}
+
+int installSetup(HWND window, const Piece *setup) {
+    if (!askSave(window)) return 0;
+    installPosition(window, setup, NULL);
     return 1;
 }
 
@@ -181,8 +189,6 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
         break;
     case IDM_LOAD:
         loadCommand(window);
-        // Only a load that took place leaves the position unmodified.
-        if (!modified) resetHistory();
         break;
     case IDM_HELP:
         WinHelpA(window, helpFile, HELP_CONTENTS, 0);

@@ -10,13 +10,33 @@
 
 // Division rounding toward minus infinity, so that a press left of or above
 // the board lands in a negative cell.
-static int floorDiv(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
+static int floorDiv(int value, int divisor) {
+    int quotient = value / divisor;
+    if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
+    return quotient;
 }
 
-static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+// Keeps a pull under one cell, as the drag step expects; no pull while the
+// cells have no size.
+static int underCell(int offset, int cell) {
+    if (cell <= 0) return 0;
+    if (offset >= cell) return cell - 1;
+    if (offset <= -cell) return 1 - cell;
+    return offset;
+}
+
+void pullHeld(HWND window, int left, int top) {
+    const BoardGeometry &g = boardGeometry;
+    for (;;) {
+        Piece &held = *dragState.heldPiece;
+        // Signed 16-bit, as the grab point it comes from.
+        const int pullX = underCell((short)(left - held.x * g.cellWidth), g.cellWidth);
+        const int pullY = underCell((short)(top - held.y * g.cellHeight), g.cellHeight);
+        const int jumped = held.dragBy(window, pullX, pullY);
+        UpdateWindow(window);
+        if (!jumped) return;
+    }
+}
 
 // 1 from a press that picked a block until its release, even when a key
 // (a history key, Return) has ended the drag in between: the release still
@@ -68,17 +88,10 @@ LRESULT onMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g.cellWidth <= 0 || g.cellHeight <= 0) return 0;
     const int px = (short)LOWORD(lParam), py = (short)HIWORD(lParam);
 
-    // A fast pointer is caught up cell by cell within one message.
-    for (;;) {
-        Piece &held = *dragState.heldPiece;
-        int u = (short)(px - held.x * g.cellWidth - dragState.grabX - g.originX);
-        int v = (short)(py - held.y * g.cellHeight - dragState.grabY - g.originY);
-        u = clamp(u, 1 - g.cellWidth, g.cellWidth - 1);
-        v = clamp(v, 1 - g.cellHeight, g.cellHeight - 1);
-        const int jumped = held.dragBy(window, u, v);
-        UpdateWindow(window);
-        if (!jumped) return 0;
-    }
+    // The block's corner goes where the grab point stays under the pointer;
+    // a fast pointer is caught up cell by cell within one message.
+    pullHeld(window, px - dragState.grabX - g.originX, py - dragState.grabY - g.originY);
+    return 0;
 }
 
 LRESULT onButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

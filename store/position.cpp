@@ -61,10 +61,5 @@ void loadCommand(HWND window) {
         return;
     }
 
-    stopMotion(window);
-    readPositionText(text);
-    InvalidateRect(window, NULL, TRUE);
-    UpdateWindow(window);
-    setModified(window, 0);
-    solved = 0;
+    installPosition(window, NULL, text);
 }

@@ -2,8 +2,9 @@
 # Windows installer, ruvo-VERSION-win64.msi (win32), beside the zip from the
 # same staged files. wixl (msitools) builds it from ruvo.wxs; msibuild then
 # adds what wixl cannot describe, the dialogs of an installation with its
-# user interface (ui/*.idt): the licence to accept, then the last page. A
-# silent installation (msiexec /qn) shows neither.
+# user interface (ui/*.idt): the licence to accept, then the last page, which
+# says whether Ruvo was installed, repaired or removed. A silent installation
+# (msiexec /qn) shows neither.
 foreach(tool wixl msibuild)
   find_program(RUVO_${tool} ${tool})
   if(NOT RUVO_${tool})
@@ -22,8 +23,16 @@ if(CPACK_SYSTEM_NAME STREQUAL "win64")
 else()
   set(options -a x86 -D Win64=no -D ProgramFiles=ProgramFilesFolder)
 endif()
+# The installed files' size in KiB, each file rounded up to whole KiB.
+file(GLOB_RECURSE installed ${CPACK_TEMPORARY_DIRECTORY}/* ${work}/ruvo.ico)
+set(size 0)
+foreach(path ${installed})
+  file(SIZE ${path} bytes)
+  math(EXPR size "${size} + (${bytes} + 1023) / 1024")
+endforeach()
 execute_process(
   COMMAND ${RUVO_wixl} ${options} -D Version=${CPACK_PACKAGE_VERSION} -D Stage=stage -D Icon=ruvo.ico
+          -D EstimatedSize=${size}
           -o ruvo.msi ${CPACK_RUVO_WXS}
   WORKING_DIRECTORY ${work} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -49,6 +58,8 @@ execute_process(
           -q "INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'DlgFont8')"
           -q "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('LicenseDlg', 'NOT Installed', 1100)"
           -q "INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('ExitDlg', -1)"
+          -q "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('RepairWhenInstalled', 'Installed AND NOT REMOVE AND NOT REINSTALL', 790)"
+          -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 6150 WHERE `Action` = 'WriteRegistryValues'"
   WORKING_DIRECTORY ${work} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ruvo: msibuild could not add the installer's dialogs")

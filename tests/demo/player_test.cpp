@@ -1,4 +1,7 @@
 // The recorded solutions played tick by tick through WM_TIMER.
+#include <array>
+#include <cstdlib>
+
 #include "game.h"
 
 namespace {
@@ -20,24 +23,6 @@ protected:
         return ticks;
     }
 };
-
-TEST(SolutionTable, LayoutAndEveryMoveHasOneDirection) {
-    EXPECT_EQ(solutionTable[84], 0x1A);
-    EXPECT_EQ(solutionTable[189], 0x0A);
-    int ends = 0;
-    for (int i = 0; i < solutionTableSize; ++i) {
-        const MoveCode m = solutionTable[i];
-        if ((m & 15) >= 10) {
-            ++ends;
-            continue;
-        }
-        const int h = ((m >> 4) & 3) - 1, v = (m >> 6) - 1;
-        EXPECT_EQ((h != 0) + (v != 0), 1) << "move " << i;
-        EXPECT_LE(h, 1);
-        EXPECT_LE(v, 1);
-    }
-    EXPECT_EQ(ends, 2);
-}
 
 struct SolutionCase {
     UINT command;
@@ -68,6 +53,57 @@ TEST_F(Demo, BothSolutionsEndAtTheExit) {
         EXPECT_EQ(demoState.timerId, 0u);
         EXPECT_EQ(solved, 0) << "the player runs no win test";
         EXPECT_EQ(dragState.offsetX | dragState.offsetY, 0);
+        winapi::testing::clearScript();
+    }
+}
+
+// Each recorded move, played, slides its block and whatever it pushes one
+// cell in one direction; its byte is the code of that move. The first moves
+// and the number of pushes are those recorded.
+TEST_F(Demo, EveryRecordedMoveSlidesItsBlockOneCell) {
+    using Move = std::array<int, 3>;  // block, dx, dy
+    const struct {
+        UINT command;
+        int endIndex, endByte, pushes;
+        std::vector<Move> firstMoves;
+    } cases[] = {
+        {IDM_SOLUTION1, 84, 0x1A, 30, {{2, -1, 0}, {0, 0, 1}, {3, -1, 0}, {8, 0, -1}}},
+        {IDM_SOLUTION2, 189, 0x0A, 33, {{1, 0, 1}, {0, 1, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.endIndex);
+        if (modified) scriptMessageBox(IDNO);
+        command(c.command);
+        std::vector<Move> seen;
+        int pushes = 0;
+        while (demoState.running) {
+            const int index = demoState.moveIndex;
+            Piece before[pieceCount];
+            std::copy(Board, Board + pieceCount, before);
+            tick();
+            ASSERT_NE(dragState.heldPiece, nullptr);
+            const int block = int(dragState.heldPiece - Board);
+            ticks(8);
+            ASSERT_EQ(demoState.moveIndex, index + 1);
+
+            const int dx = Board[block].x - before[block].x, dy = Board[block].y - before[block].y;
+            ASSERT_EQ(std::abs(dx) + std::abs(dy), 1) << "move " << index << " of block " << block;
+            int moved = 0;
+            for (int i = 0; i < pieceCount; ++i) {
+                const int mx = Board[i].x - before[i].x, my = Board[i].y - before[i].y;
+                if (mx == 0 && my == 0) continue;
+                EXPECT_TRUE(mx == dx && my == dy) << "move " << index << ": block " << i << " went elsewhere";
+                ++moved;
+            }
+            pushes += moved > 1;
+            EXPECT_EQ(solutionTable[index], moveCode(block, dx, dy)) << "move " << index;
+            seen.push_back(Move{block, dx, dy});
+        }
+        EXPECT_EQ(demoState.moveIndex, c.endIndex);
+        EXPECT_EQ(solutionTable[c.endIndex], c.endByte);
+        EXPECT_EQ(pushes, c.pushes);
+        ASSERT_GE(seen.size(), c.firstMoves.size());
+        EXPECT_EQ(std::vector<Move>(seen.begin(), seen.begin() + c.firstMoves.size()), c.firstMoves);
         winapi::testing::clearScript();
     }
 }

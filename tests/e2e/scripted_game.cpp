@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -67,6 +69,23 @@ QStringList buttonsOf(QWidget *box) {
     return names;
 }
 
+// On Wayland, where the test asks for pictures (RUVO_E2E_SHOTS names a
+// folder), the compositor's screen as FOLDER/NAME.png, taken by weston's own
+// screenshooter once what the game drew is on the screen.
+void screenshot(const QString &name) {
+    const QString folder = qEnvironmentVariable("RUVO_E2E_SHOTS");
+    if (folder.isEmpty() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    QTemporaryDir into(folder + QStringLiteral("/shot-XXXXXX"));
+    QProcess shooter;
+    shooter.setWorkingDirectory(into.path());
+    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    if (!shooter.waitForFinished(30000) || shooter.exitStatus() != QProcess::NormalExit || shooter.exitCode() != 0)
+        fail("weston-screenshooter took no picture of the " + name);
+    const QStringList taken = QDir(into.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    if (taken.size() != 1 || !QFile::rename(into.filePath(taken.front()), folder + u'/' + name + ".png"))
+        fail("weston-screenshooter left " + taken.join(u' ') + " for the " + name);
+}
+
 // What a box of fixed size declares: its size limits and the buttons its
 // window flags ask for; on X11 also what reaches the X server.
 void describeBox(const QString &name, QWidget *box) {
@@ -88,6 +107,19 @@ void describeBox(const QString &name, QWidget *box) {
                    .arg(name)
                    .arg(box->windowHandle()->frameMargins().top() > 0 ? "yes" : "no")
                    .arg(buttonsOf(box).join(u' ')));
+        // The box's own title bar, which is to look like the decoration.
+        const QWidget *caption = box->findChild<QWidget *>(QStringLiteral("caption"));
+        const QWidget *close = box->findChild<QWidget *>(QStringLiteral("close"));
+        report(QStringLiteral("%1 wayland caption: height %2, close button %3")
+                   .arg(name)
+                   .arg(caption ? caption->height() : 0)
+                   .arg(close ? QStringLiteral("%1 x %2").arg(close->width()).arg(close->height())
+                              : QStringLiteral("none")));
+        screenshot(name);
+        // And the box as it draws itself, at the screen's density.
+        if (const QString folder = qEnvironmentVariable("RUVO_E2E_SHOTS"); !folder.isEmpty())
+            if (!box->grab().toImage().save(folder + u'/' + name + " itself.png"))
+                fail("could not keep the picture of the " + name + " box");
         return;
     }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
@@ -163,6 +195,15 @@ void play() {
     report(QStringLiteral("started: client %1 x %2").arg(client.right).arg(client.bottom));
     report("client image: " + hashOf(winapi::testing::clientImage(window)));
     describeIcon("main window", frame);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QMargins decoration = frame->frameMargins();
+        report(QStringLiteral("main window wayland decoration: top %1, left %2, right %3, bottom %4")
+                   .arg(decoration.top())
+                   .arg(decoration.left())
+                   .arg(decoration.right())
+                   .arg(decoration.bottom()));
+        screenshot(QStringLiteral("main window"));
+    }
 
     // Block 1 (column 1, row 1) goes left into the free cell: cells of 48
     // pixels from (26, 31) at this client size.
@@ -188,6 +229,17 @@ void play() {
         report(winapi::testing::isDialogOpen(dialog) ? "about: still open" : "about: closed with Ok");
     });
     winapi::testing::chooseMenuItem(window, IDM_ABOUT);
+    // The box has closed: a key pressed at once reaches the main window
+    // (its first arrow shows the cursor). On X11 a real key is pressed;
+    // the headless compositor has no keyboard to press one on.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QString before = hashOf(winapi::testing::clientImage(window));
+        if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Right")}) != 0)
+            fail("xdotool could not press a key");
+        waitFor([window, &before] { return hashOf(winapi::testing::clientImage(window)) != before; },
+                "the key pressed after the About box");
+        report("about: the key pressed after it reached the window");
+    }
 
     // The close asks the save question in a real message box, answered No.
     QTimer::singleShot(0, [] {

@@ -5,7 +5,9 @@
 # question on close and ends with code 0; on Wayland it names itself by its
 # application id, and on X11 its boxes declare a fixed size and no minimise
 # or maximise, and its window carries the desktop icon: the icon resource
-# only where no desktop icon is there (the second program, on X11).
+# only where no desktop icon is there (the second program, on X11); on
+# Wayland at 1 x and 2 x, the boxes' own title bar looks like the toolkit's
+# decoration of the main window.
 # Usage: wayland.sh SCRIPTED_GAME SCRIPTED_GAME_WITHOUT_DESKTOP_ICON
 #   (both made of tests/e2e/scripted_game.cpp)
 set -euo pipefail
@@ -71,6 +73,12 @@ session x11 QT_QPA_PLATFORM=xcb DISPLAY="$x11_display"
 mkdir "$work/no-icons"
 session x11-without-desktop-icon PROGRAM="$bare_game" QT_QPA_PLATFORM=xcb DISPLAY="$x11_display" \
     XDG_DATA_DIRS="$work/no-icons" XDG_DATA_HOME="$work/no-icons"
+# A key pressed as soon as the About box has closed is the main window's.
+for session in x11 x11-without-desktop-icon; do
+    grep -qx "about: the key pressed after it reached the window" "$work/$session.out" ||
+        fail "on X11 ($session) the key pressed after the About box was lost"
+done
+echo "x11: the key pressed right after the About box closed reached the game"
 # The sizes of the icons the window (main window, menu, about, question) carries.
 icons() { sed -n "s/^$2 x11 icons: //p" "$work/$1.out"; }
 desktop="16x16 22x22 24x24 32x32 48x48 64x64 128x128" resource="16x16 32x32"
@@ -119,6 +127,59 @@ for box in about question; do
     grep -q "^$box after a double click on its top: as before$" "$work/wayland.out" ||
         fail "on Wayland a double click on the $box box's title bar changed it"
     echo "wayland: the $box box is fixed at $size, with a title bar of its own"
+done
+
+# The boxes' own title bar against the toolkit's decoration of the main
+# window, at 1 x and 2 x, in the pictures the game takes of the screen
+# (kept in title-bars-1x/ and title-bars-2x/ of the folder the test runs
+# in): a compositor of its own for each scale, which lets its clients take
+# pictures (--debug), with a desktop of one colour, no panel and no
+# animations.
+cat >"$work/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff336699
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+INI
+title_bars=$(dirname "${BASH_SOURCE[0]}")/title_bars.py
+for scale in 1 2; do
+    scaled="$socket-$scale"
+    XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --debug --scale="$scale" \
+        --socket="$scaled" --config="$work/weston.ini" --width=800 --height=600 >"$work/weston-$scale.log" 2>&1 &
+    compositor=$!
+    pids+=("$compositor")
+    for _ in $(seq 200); do
+        [[ -S "$runtime/$scaled" ]] && break
+        sleep 0.1
+    done
+    [[ -S "$runtime/$scaled" ]] || fail "weston at scale $scale did not start"
+    shots="$PWD/title-bars-${scale}x"
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    session "wayland-$scale" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$scaled" \
+        RUVO_E2E_SHOTS="$shots"
+    top=$(sed -n 's/^main window wayland decoration: top \([0-9]*\),.*/\1/p' "$work/wayland-$scale.out")
+    [[ -n $top ]] || fail "at scale $scale the main window's decoration was not reported"
+    boxes=()
+    for box in about question; do
+        read -r height close < <(sed -n "s/^$box wayland caption: height \([0-9]*\), close button \(.*\)$/\1 \2/p" \
+            "$work/wayland-$scale.out")
+        [[ $height == "$top" ]] ||
+            fail "at scale $scale the $box box's title bar is ${height:-not} high, the decoration $top"
+        title=other
+        [[ $box == question ]] && title=same  # its caption is the game's name, as the main window's title
+        boxes+=("$box:$height:$([[ $close == none ]] && echo no || echo yes):$title")
+    done
+    python3 "$title_bars" "$shots" "$scale" "$top" "${boxes[@]}" >"$work/title-bars-$scale.log" 2>&1 ||
+        fail "at scale $scale the boxes' title bar is not the decoration's: $(cat "$work/title-bars-$scale.log")"
+    echo "wayland at ${scale}x: the boxes' title bar is the decoration's (height $top, close button as drawn)"
+    kill "$compositor" 2>/dev/null || true
+    wait "$compositor" 2>/dev/null || true
 done
 
 [[ -n $(image offscreen) && $(image x11) == "$(image offscreen)" && $(image wayland) == "$(image offscreen)" ]] ||

@@ -4,6 +4,6 @@
 
 namespace {
 const bool registered = (winapi::registerApplicationIdentity(
-                             {"winapi-sample", "org.example.WinapiSample", nullptr, nullptr, nullptr, nullptr}),
+                             {"winapi-sample", "org.example.WinapiSample", nullptr, nullptr, nullptr, nullptr, nullptr}),
                          true);
 }  // namespace

@@ -137,154 +137,142 @@ TEST_F(Gdi, RectangleWithTheHollowBrushOrWithoutPen) {
               }));
 }
 
-TEST_F(Gdi, RectangleWithAWidePenIsCentredOnTheThinOneWithRoundCorners) {
-    EXPECT_EQ(draw([](HDC dc) {
-                  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
-                  HGDIOBJ old = SelectObject(dc, pen);
-                  Rectangle(dc, 2, 2, 9, 8);
-                  SelectObject(dc, old);
-                  DeleteObject(pen);
-              }, 11, 10),
-              (std::vector<std::string>{
-                  "...........",
-                  "..#######..",
-                  ".#########.",
-                  ".#########.",
-                  ".###   ###.",
-                  ".###   ###.",
-                  ".#########.",
-                  ".#########.",
-                  "..#######..",
-                  "...........",
-              }));
+// A line of length 0 at (5, 4): the pen's end alone.
+void endDisc(HDC dc) {
+    MoveToEx(dc, 5, 4, nullptr);
+    LineTo(dc, 5, 4);
 }
 
-TEST_F(Gdi, ThinLinesLeaveOutTheirEndPointAndWidthZeroIsOnePixel) {
-    for (int width : {0, 1}) {
-        SCOPED_TRACE(width);
-        EXPECT_EQ(draw([width](HDC dc) {
-                      HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
-                      HGDIOBJ old = SelectObject(dc, pen);
-                      MoveToEx(dc, 1, 1, nullptr);
-                      LineTo(dc, 6, 1);   // right
-                      LineTo(dc, 6, 4);   // down, starting with the point the last line left out
-                      MoveToEx(dc, 4, 5, nullptr);
-                      LineTo(dc, 0, 5);   // left
-                      MoveToEx(dc, 0, 0, nullptr);
-                      LineTo(dc, 0, 0);   // nothing at all
-                      SelectObject(dc, old);
-                      DeleteObject(pen);
-                  }, 8, 6),
-                  (std::vector<std::string>{
-                      "........",
-                      ".######.",
-                      "......#.",
-                      "......#.",
-                      "........",
-                      ".####...",
-                  }));
-        winapi::testing::reset();
-    }
-}
-
-TEST_F(Gdi, WidePensAreCentredOnTheLineWithRoundEndsAndJoins) {
-    // An L: across from (3, 3) to (12, 3), then down to (12, 10), width 4.
-    EXPECT_EQ(draw([](HDC dc) {
-                  HPEN pen = CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
-                  HGDIOBJ old = SelectObject(dc, pen);
-                  MoveToEx(dc, 3, 3, nullptr);
-                  LineTo(dc, 12, 3);
-                  LineTo(dc, 12, 10);
-                  SelectObject(dc, old);
-                  DeleteObject(pen);
-              }, 16, 14),
-              (std::vector<std::string>{
-                  "................",
-                  "..###########...",
-                  ".#############..",
-                  ".#############..",
-                  "..############..",
-                  "..........####..",
-                  "..........####..",
-                  "..........####..",
-                  "..........####..",
-                  "..........####..",
-                  "..........####..",
-                  "...........##...",
-                  "................",
-                  "................",
-              }));
-}
-
-TEST_F(Gdi, OddWidePenCoversItsWidthAcrossTheLine) {
-    EXPECT_EQ(draw([](HDC dc) {
-                  HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
-                  HGDIOBJ old = SelectObject(dc, pen);
-                  MoveToEx(dc, 4, 4, nullptr);
-                  LineTo(dc, 12, 4);
-                  SelectObject(dc, old);
-                  DeleteObject(pen);
-              }, 17, 8),
-              (std::vector<std::string>{
-                  ".................",
-                  ".................",
-                  "...###########...",
-                  "..#############..",
-                  "..#############..",
-                  "..#############..",
-                  "...###########...",
-                  ".................",
-              }));
-}
-
-TEST_F(Gdi, SlantedWideLineIsAPolygonBetweenItsRoundEnds) {
-    // Width 4 from (3, 3) to (15, 7): on the upper right the band reaches a
-    // pixel farther than half the width; the rows are Windows' own.
-    EXPECT_EQ(draw([](HDC dc) {
-                  HPEN pen = CreatePen(PS_SOLID, 4, RGB(0, 0, 0));
-                  HGDIOBJ old = SelectObject(dc, pen);
-                  MoveToEx(dc, 3, 3, nullptr);
-                  LineTo(dc, 15, 7);
-                  SelectObject(dc, old);
-                  DeleteObject(pen);
-              }, 18, 10),
-              (std::vector<std::string>{
-                  "..................",
-                  "..##..............",
-                  ".######...........",
-                  ".#########........",
-                  "..###########.....",
-                  "..##############..",
-                  ".....############.",
-                  "........#########.",
-                  "...........#####..",
-                  "..................",
-              }));
-}
-
-TEST_F(Gdi, WidePenEndsAreDiscsOfTheMidpointCircle) {
-    // A line of length 0 is the disc alone, in the box of the pen's width
-    // from (x - width / 2, y - width / 2); the rows are Windows' own.
+// What a pen of each width draws: each case's shape is drawn once per width
+// with a solid black pen selected, and gives the same rows for each.
+TEST_F(Gdi, PensDrawWithTheirWidthCentredOnTheLine) {
     const struct {
-        int width;
+        const char *what;
+        std::vector<int> widths;
+        void (*shape)(HDC);
         std::vector<std::string> rows;
     } cases[] = {
-        {3, {"...........", "...........", "...........", ".....#.....", "....###....", ".....#.....", "..........."}},
-        {6, {"...........", "....##.....", "...####....", "..######...", "..######...", "...####....", "....##....."}},
-        {9, {"....###....", "..#######..", "..#######..", ".#########.", ".#########.", ".#########.", "..#######.."}},
+        {"a wide rectangle is centred on the thin one, with round corners",
+         {3},
+         [](HDC dc) { Rectangle(dc, 2, 2, 9, 8); },
+         {
+             "...........",
+             "..#######..",
+             ".#########.",
+             ".#########.",
+             ".###   ###.",
+             ".###   ###.",
+             ".#########.",
+             ".#########.",
+             "..#######..",
+             "...........",
+         }},
+        {"thin lines leave out their end point; width 0 is one pixel",
+         {0, 1},
+         [](HDC dc) {
+             MoveToEx(dc, 1, 1, nullptr);
+             LineTo(dc, 6, 1);  // right
+             LineTo(dc, 6, 4);  // down, starting with the point the last line left out
+             MoveToEx(dc, 4, 5, nullptr);
+             LineTo(dc, 0, 5);  // left
+             MoveToEx(dc, 0, 0, nullptr);
+             LineTo(dc, 0, 0);  // nothing at all
+         },
+         {
+             "........",
+             ".######.",
+             "......#.",
+             "......#.",
+             "........",
+             ".####...",
+         }},
+        {"an L of a wide pen has round ends and a round join",
+         {4},
+         [](HDC dc) {
+             MoveToEx(dc, 3, 3, nullptr);
+             LineTo(dc, 12, 3);
+             LineTo(dc, 12, 10);
+         },
+         {
+             "................",
+             "..###########...",
+             ".#############..",
+             ".#############..",
+             "..############..",
+             "..........####..",
+             "..........####..",
+             "..........####..",
+             "..........####..",
+             "..........####..",
+             "..........####..",
+             "...........##...",
+             "................",
+             "................",
+         }},
+        {"an odd width covers its width across the line",
+         {5},
+         [](HDC dc) {
+             MoveToEx(dc, 4, 4, nullptr);
+             LineTo(dc, 12, 4);
+         },
+         {
+             ".................",
+             ".................",
+             "...###########...",
+             "..#############..",
+             "..#############..",
+             "..#############..",
+             "...###########...",
+             ".................",
+         }},
+        // On the upper right the band reaches a pixel farther than half the
+        // width; the rows are Windows' own.
+        {"a slanted wide line is a polygon between its round ends",
+         {4},
+         [](HDC dc) {
+             MoveToEx(dc, 3, 3, nullptr);
+             LineTo(dc, 15, 7);
+         },
+         {
+             "..................",
+             "..##..............",
+             ".######...........",
+             ".#########........",
+             "..###########.....",
+             "..##############..",
+             ".....############.",
+             "........#########.",
+             "...........#####..",
+             "..................",
+         }},
+        // The disc lies in the box of the pen's width from (x - width / 2,
+        // y - width / 2); the rows are Windows' own.
+        {"a wide pen's end is a disc of the midpoint circle",
+         {3},
+         endDisc,
+         {"...........", "...........", "...........", ".....#.....", "....###....", ".....#.....", "..........."}},
+        {"a wide pen's end is a disc of the midpoint circle",
+         {6},
+         endDisc,
+         {"...........", "....##.....", "...####....", "..######...", "..######...", "...####....", "....##....."}},
+        {"a wide pen's end is a disc of the midpoint circle",
+         {9},
+         endDisc,
+         {"....###....", "..#######..", "..#######..", ".#########.", ".#########.", ".#########.", "..#######.."}},
     };
     for (const auto &c : cases) {
-        const int width = c.width;
-        EXPECT_EQ(draw([width](HDC dc) {
-                      HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
-                      HGDIOBJ old = SelectObject(dc, pen);
-                      MoveToEx(dc, 5, 4, nullptr);
-                      LineTo(dc, 5, 4);
-                      SelectObject(dc, old);
-                      DeleteObject(pen);
-                  }, 11, 7),
-                  c.rows)
-            << "width " << width;
+        for (int width : c.widths) {
+            SCOPED_TRACE(testing::Message() << c.what << ", width " << width);
+            EXPECT_EQ(draw([&c, width](HDC dc) {
+                          HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+                          HGDIOBJ old = SelectObject(dc, pen);
+                          c.shape(dc);
+                          SelectObject(dc, old);
+                          DeleteObject(pen);
+                      }, int(c.rows[0].size()), int(c.rows.size())),
+                      c.rows);
+            winapi::testing::reset();
+        }
     }
 }
 

@@ -4,18 +4,24 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,25 +35,51 @@
 // a folder.
 static bool failRenames = false, failFolderSyncs = false;
 
-extern "C" int rename(const char *from, const char *to) {
-    using Real = int (*)(const char *, const char *);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "rename"));
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) {
+    using Real = int (*)(int, const char *, int, const char *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "renameat"));
     if (failRenames && std::strstr(from, "-registry-")) {
         errno = EIO;
         return -1;
     }
-    return real(from, to);
+    return real(fromFolder, from, toFolder, to);
+}
+
+// How long this process last held the registry's lock, and the longest, in
+// microseconds: from the lock taken to the sync of the folder, the last
+// step under it.
+static std::atomic<int64_t> lockTakenAt{0}, longestHold{0};
+
+int64_t microsecondsNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+extern "C" int flock(int fd, int operation) {
+    using Real = int (*)(int, int);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "flock"));
+    int result = real(fd, operation);
+    if (result == 0 && (operation & LOCK_EX)) lockTakenAt = microsecondsNow();
+    return result;
+}
+
+void lockLetGo() {
+    if (int64_t taken = lockTakenAt.exchange(0))
+        longestHold = std::max<int64_t>(longestHold, microsecondsNow() - taken);
 }
 
 extern "C" int fsync(int fd) {
     using Real = int (*)(int);
     static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
     struct stat info;
-    if (failFolderSyncs && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    if (failFolderSyncs && folder) {
         errno = EIO;
         return -1;
     }
-    return real(fd);
+    int result = real(fd);
+    if (folder) lockLetGo();
+    return result;
 }
 
 namespace {
@@ -320,6 +352,202 @@ TEST(Registry, AReplacedFileKeepsItsOwnerOrIsNotReplaced) {
     EXPECT_EQ(names, std::vector<std::string>{"registry.reg"}) << "no temporary file left";
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Root saving with a user's environment, where the user's links lead: a
+// user's link is followed to the user's own files only; one to a file or a
+// folder of root's fails the Save, and nothing there is touched or made.
+// Links of root's own are followed as before (the other tests).
+TEST(Registry, RootFollowsAUsersLinkOnlyToTheUsersOwnFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can save with another user's links";
+    const uid_t user = 65534;
+    struct Case {
+        const char *what;
+        const char *link;    // made in the scratch folder, owned by the user
+        const char *target;  // what it leads to, from the scratch folder
+        bool saves;
+        const char *config = "";  // the configuration folder, below the scratch folder
+    };
+    const std::vector<Case> cases = {
+        {"the file, to a file of root's", "ruvo/registry.reg", "../rootonly/passwd", false},
+        {"the file, to a new name in a folder only root may write", "ruvo/registry.reg", "../rootonly/new.reg",
+         false},
+        {"the registry's folder, to a folder only root may write", "ruvo", "rootonly", false},
+        {"a folder above the registry's, to a folder only root may write", "cfg", "rootonly/deeper", false, "/cfg"},
+        {"the file, to the user's own file", "ruvo/registry.reg", "../users/theirs.reg", true},
+        {"the registry's folder, to the user's own folder", "ruvo", "users", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchConfig config;
+        const std::string dir = config.dir();
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        std::filesystem::create_directories(dir + "/rootonly/deeper");
+        writeBytes(dir + "/rootonly/passwd", "root:x:0:0:root:/root:/bin/bash\n");
+        writeBytes(dir + "/users/theirs.reg", "Windows Registry Editor Version 5.00\n");
+        for (const char *mine : {"/users", "/users/theirs.reg"}) ASSERT_EQ(chown((dir + mine).c_str(), user, user), 0);
+        if (std::string(c.link) == "ruvo/registry.reg") {
+            std::filesystem::create_directories(dir + "/ruvo");
+            ASSERT_EQ(chown((dir + "/ruvo").c_str(), user, user), 0);
+        }
+        setenv("XDG_CONFIG_HOME", (dir + c.config).c_str(), 1);
+        const std::string link = dir + "/" + c.link;
+        std::filesystem::create_symlink(c.target, link);
+        ASSERT_EQ(lchown(link.c_str(), user, user), 0);
+
+        EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0),
+                  c.saves ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+        EXPECT_EQ(readBytes(dir + "/rootonly/passwd"), "root:x:0:0:root:/root:/bin/bash\n");
+        EXPECT_EQ(namesIn(dir + "/rootonly"), (std::vector<std::string>{"deeper", "passwd"}));
+        EXPECT_TRUE(namesIn(dir + "/rootonly/deeper").empty());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (c.saves) {
+            EXPECT_EQ(readValue("Ruvo", "Stellung").text, kSetup1);
+            struct stat info;
+            ASSERT_EQ(lstat((dir + "/users/" + (std::string(c.link) == "ruvo" ? "registry.reg" : "theirs.reg")).c_str(),
+                            &info),
+                      0);
+            EXPECT_EQ(info.st_uid, user) << "the user's file stays the user's";
+        }
+    }
+}
+
+// Root's first Save for a user who has no registry yet, with the user's
+// environment: every folder and file it makes is the user's, who then
+// loads and saves as before.
+TEST(Registry, WhatRootMakesForAUserIsTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can save for another user";
+    const uid_t user = 65534;
+    const gid_t group = 65533;
+    ScratchConfig config;
+    const std::string home = config.dir() + "/home";
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(chmod(config.dir().c_str(), 0755), 0);
+    ASSERT_EQ(chown(home.c_str(), user, group), 0);
+    unsetenv("XDG_CONFIG_HOME");
+    const std::string hadHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    for (const char *made : {"/.config", "/.config/ruvo", "/.config/ruvo/registry.reg"}) {
+        struct stat info;
+        ASSERT_EQ(lstat((home + made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_uid, user) << made;
+        EXPECT_EQ(info.st_gid, group) << made;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(group) != 0 || setuid(user) != 0) _exit(100);
+        if (readValue("Ruvo", "Stellung").text != kSetup1) _exit(101);
+        _exit(static_cast<int>(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "the user's", 0)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's Save: " << WEXITSTATUS(status);
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "the user's");
+    if (hadHome.empty())
+        unsetenv("HOME");
+    else
+        setenv("HOME", hadHome.c_str(), 1);
+}
+
+// An access ACL in the kernel's form: the owner, one more user, the group,
+// the mask and others, each with its permissions (4 read, 2 write).
+std::string accessAcl(unsigned owner, uid_t user, unsigned userPerms, unsigned group, unsigned other) {
+    std::string acl;
+    const auto put = [&acl](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(2, 4);  // the format's version
+    const uint32_t none = 0xFFFFFFFF;
+    for (auto [tag, perms, id] : {std::tuple<uint32_t, uint32_t, uint32_t>{0x01, owner, none},
+                                  {0x02, userPerms, user},
+                                  {0x04, group, none},
+                                  {0x10, userPerms | group, none},
+                                  {0x20, other, none}}) {
+        put(tag, 2);
+        put(perms, 2);
+        put(id, 4);
+    }
+    return acl;
+}
+
+std::optional<std::string> attribute(const std::string &path, const char *name) {
+    std::string value(4096, '\0');
+    ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(size));
+    return value;
+}
+
+// Whether the user may open the file to read and write it.
+bool userMayReadAndWrite(uid_t user, const std::string &path) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) _exit(2);
+        _exit(open(path.c_str(), O_RDWR) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file's ACL and other extended attributes survive a Save, and a file
+// without an ACL gains none from its folder's default ACL: no one gains or
+// loses access.
+TEST(Registry, ASavedFileKeepsItsAclAndExtendedAttributes) {
+    const uid_t other = 65534;
+    ScratchConfig config;
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "before", 0), ERROR_SUCCESS);
+    const std::string file = config.registryFile(), folder = config.dir() + "/ruvo";
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    const std::string acl = accessAcl(6, other, 6, 0, 0);
+    if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        setxattr(file.c_str(), "user.origin", "exported", 8, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no ACL or extended attributes: " << std::strerror(errno);
+    ASSERT_EQ(chmod(config.dir().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const std::optional<std::string> aclBefore = attribute(file, "system.posix_acl_access");
+    const bool root = geteuid() == 0;
+    if (root) {
+        EXPECT_TRUE(userMayReadAndWrite(other, file));
+    }
+
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, kSetup1, 0), ERROR_SUCCESS);
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), aclBefore);
+    EXPECT_EQ(attribute(file, "user.origin"), "exported");
+    if (root) {
+        EXPECT_TRUE(userMayReadAndWrite(other, file)) << "the ACL's user keeps access";
+    }
+
+    // A default ACL on the folder, for a file that has no ACL of its own.
+    ASSERT_EQ(removexattr(file.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Ruvo\\Stellung", REG_SZ, "after", 0), ERROR_SUCCESS);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(attribute(file, "user.origin"), "exported");
+    if (root) {
+        EXPECT_FALSE(userMayReadAndWrite(other, file)) << "no one gains access";
+    }
+    EXPECT_EQ(readValue("Ruvo", "Stellung").text, "after");
+}
+
 // The names in the registry's folder.
 std::vector<std::string> namesInFolder(const ScratchConfig &config) {
     std::vector<std::string> names;
@@ -466,41 +694,74 @@ TEST(Registry, RunningOutOfMemoryFailsTheCallAndEndsNothing) {
 #endif
 }
 
+// What writers did: Saves that failed, keys lost (beyond those of the Saves
+// that failed), the longest Save and the longest that one of them held the
+// lock, in microseconds.
+struct Writers {
+    int failed = 0, lost = 0;
+    int64_t longestSave = 0, longestHold = 0;
+};
+
 // Writers in child processes at once, the w-th storing keysEach keys of its
 // own through the configuration folder configs[w]; then every key is there
-// (read through configs[0]).
-void expectWritersLoseNoKeys(const std::vector<std::string> &configs, int keysEach) {
+// (read through configs[0]). The children run on the CPUs given, if any.
+Writers runWriters(const std::vector<std::string> &configs, int keysEach, const cpu_set_t *cpus = nullptr) {
     std::vector<pid_t> children;
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
     for (size_t w = 0; w < configs.size(); ++w) {
         pid_t child = fork();
         if (child == 0) {
+            close(report[0]);
+            if (cpus) sched_setaffinity(0, sizeof *cpus, cpus);
             setenv("XDG_CONFIG_HOME", configs[w].c_str(), 1);
-            int failures = 0;
+            longestHold = 0;
+            Writers mine;
             for (int k = 0; k < keysEach; ++k) {
                 std::string path = "Writer" + std::to_string(w) + "\\Key" + std::to_string(k);
                 std::string value = "value " + std::to_string(w) + "." + std::to_string(k);
-                failures += RegSetValueA(HKEY_CLASSES_ROOT, path.c_str(), REG_SZ, value.c_str(), 0) != 0;
+                const int64_t start = microsecondsNow();
+                mine.failed += RegSetValueA(HKEY_CLASSES_ROOT, path.c_str(), REG_SZ, value.c_str(), 0) != 0;
+                mine.longestSave = std::max(mine.longestSave, microsecondsNow() - start);
             }
-            _exit(failures);
+            mine.longestHold = longestHold;
+            _exit(write(report[1], &mine, sizeof mine) == sizeof mine ? 0 : 1);
         }
         children.push_back(child);
+    }
+    close(report[1]);
+    Writers all;
+    for (pid_t child : children) {
+        Writers one;
+        EXPECT_EQ(read(report[0], &one, sizeof one), static_cast<ssize_t>(sizeof one));
+        all.failed += one.failed;
+        all.longestSave = std::max(all.longestSave, one.longestSave);
+        all.longestHold = std::max(all.longestHold, one.longestHold);
+        (void)child;
     }
     for (pid_t child : children) {
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writes failed: " << WEXITSTATUS(status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer ended early";
     }
+    close(report[0]);
     // Read through the first writer's folder (the test's scratch folder
     // gives the environment back).
     setenv("XDG_CONFIG_HOME", configs[0].c_str(), 1);
-    int lost = 0;
     for (size_t w = 0; w < configs.size(); ++w)
         for (int k = 0; k < keysEach; ++k) {
             std::string writer = "Writer" + std::to_string(w), key = "Key" + std::to_string(k);
             Read read = readValue(writer.c_str(), key.c_str());
-            lost += read.status != ERROR_SUCCESS || read.text != "value " + std::to_string(w) + "." + std::to_string(k);
+            all.lost += read.status != ERROR_SUCCESS || read.text != "value " + std::to_string(w) + "." + std::to_string(k);
         }
-    EXPECT_EQ(lost, 0) << "of " << configs.size() * keysEach << " keys";
+    all.lost -= all.failed;
+    return all;
+}
+
+void expectWritersLoseNoKeys(const std::vector<std::string> &configs, int keysEach, const cpu_set_t *cpus = nullptr) {
+    Writers writers = runWriters(configs, keysEach, cpus);
+    EXPECT_EQ(writers.failed, 0) << "Saves failed, of " << configs.size() * keysEach;
+    EXPECT_EQ(writers.lost, 0) << "keys lost, of " << configs.size() * keysEach;
 }
 
 TEST(Registry, TwoProcessesWritingAtOnceLoseNeitherKeys) {
@@ -518,26 +779,29 @@ bool someoneWaitsForLock(ino_t inode) {
     return false;
 }
 
-// Eight writers beside another program that keeps the folder's lock and lets
-// it go only when a writer waits for it, as a fair lock hands it on: a
-// writer that waits in the kernel's queue gets its turn, one that only
-// looks now and then never finds the lock free. No Save may fail.
-TEST(Registry, NoSaveFailsBecauseOthersAreSaving) {
-    ScratchConfig config;
-    const std::string folder = config.dir() + "/ruvo";
-    std::filesystem::create_directories(folder);
-    struct stat info;
-    ASSERT_EQ(stat(folder.c_str(), &info), 0);
-    int stop[2];
-    ASSERT_EQ(pipe(stop), 0);
-    pid_t other = fork();
-    if (other == 0) {
-        close(stop[1]);
-        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+// Another program that keeps the folder's lock and lets it go only when a
+// writer waits for it, as a fair lock hands it on: a writer that waits in
+// the kernel's queue gets its turn, one that only looks now and then never
+// finds the lock free.
+class ForeignHolder {
+public:
+    ForeignHolder(const std::string &folder, const cpu_set_t *cpus = nullptr) {
+        std::filesystem::create_directories(folder);
+        struct stat info;
+        EXPECT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(pipe(stop_), 0);
+        child_ = fork();
+        if (child_ != 0) {
+            close(stop_[0]);
+            return;
+        }
+        if (cpus) sched_setaffinity(0, sizeof *cpus, cpus);
+        close(stop_[1]);
+        fcntl(stop_[0], F_SETFL, O_NONBLOCK);
         int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
         flock(lock, LOCK_EX);
         char byte;
-        while (read(stop[0], &byte, 1) < 0 && errno == EAGAIN) {
+        while (read(stop_[0], &byte, 1) < 0 && errno == EAGAIN) {
             if (someoneWaitsForLock(info.st_ino)) {
                 flock(lock, LOCK_UN);
                 usleep(500);
@@ -548,10 +812,102 @@ TEST(Registry, NoSaveFailsBecauseOthersAreSaving) {
         }
         _exit(0);
     }
-    close(stop[0]);
+    ~ForeignHolder() {
+        close(stop_[1]);
+        waitpid(child_, nullptr, 0);
+    }
+
+private:
+    int stop_[2];
+    pid_t child_;
+};
+
+TEST(Registry, NoSaveFailsBecauseOthersAreSaving) {
+    ScratchConfig config;
+    ForeignHolder other(config.dir() + "/ruvo");
     expectWritersLoseNoKeys(std::vector<std::string>(8, config.dir()), 20);
-    close(stop[1]);
-    waitpid(other, nullptr, 0);
+}
+
+// A busy loop on each of the CPUs given and a writer that writes 256 MiB to
+// the disk and syncs it, again and again, while it lives.
+class Load {
+public:
+    Load(const cpu_set_t &cpus, const std::string &folder) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &cpus)) start([cpu] {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    sched_setaffinity(0, sizeof one, &one);
+                    for (uint64_t spin = 0;; ++spin) asm volatile("" : "+r"(spin));
+                });
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/disk-writer";
+        start([&cpus, file] {
+            sched_setaffinity(0, sizeof cpus, &cpus);
+            int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::string block(1 << 20, 'x');
+            while (true) {
+                for (int i = 0; i < 256; ++i)
+                    if (pwrite(out, block.data(), block.size(), off_t(i) << 20) < 0) _exit(1);
+                fsync(out);
+            }
+        });
+    }
+    ~Load() {
+        for (pid_t child : children_) kill(child, SIGKILL);
+        for (pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+
+private:
+    template <typename Run>
+    void start(const Run &run) {
+        pid_t child = fork();
+        if (child == 0) {
+            run();
+            _exit(0);
+        }
+        children_.push_back(child);
+    }
+    std::vector<pid_t> children_;
+};
+
+// The first `count` CPUs this process may run on.
+cpu_set_t someCpus(int count) {
+    cpu_set_t allowed, some;
+    CPU_ZERO(&some);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return some;
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &some);
+            --count;
+        }
+    return some;
+}
+
+int fromEnvironment(const char *name, int fallback) {
+    const char *value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+// Writers beside the foreign holder on a few CPUs that a busy loop each
+// and a disk writer keep busy: no Save fails and no key is lost. Prints
+// what it saw; REGISTRY_WRITERS, REGISTRY_SAVES and REGISTRY_CPUS change
+// the run (8 writers of 300 Saves on 6 CPUs unless told).
+TEST(RegistryUnderLoad, NoSaveFailsBesideAForeignHolder) {
+    const int writers = fromEnvironment("REGISTRY_WRITERS", 8), saves = fromEnvironment("REGISTRY_SAVES", 300);
+    const cpu_set_t cpus = someCpus(fromEnvironment("REGISTRY_CPUS", 6));
+    ScratchConfig config;
+    Load load(cpus, config.dir() + "/load");
+    ForeignHolder other(config.dir() + "/ruvo", &cpus);
+    const int64_t start = microsecondsNow();
+    Writers result = runWriters(std::vector<std::string>(writers, config.dir()), saves, &cpus);
+    std::printf("%d writers x %d Saves on %d CPUs under load: %d failed, %d lost; longest Save %.0f ms, longest hold "
+                "%.0f ms, %.1f s in all\n",
+                writers, saves, CPU_COUNT(&cpus), result.failed, result.lost, result.longestSave / 1e3,
+                result.longestHold / 1e3, (microsecondsNow() - start) / 1e6);
+    EXPECT_EQ(result.failed, 0) << "Saves failed, of " << writers * saves;
+    EXPECT_EQ(result.lost, 0) << "keys lost, of " << writers * saves;
 }
 
 // Two configuration folders whose registry.reg links to one file (as a

@@ -7,7 +7,8 @@ The zip holds one folder named after the package and version,
 ruvo-<version>-win32 or -win64, with ruvo.exe (the build's, byte for byte),
 the licence as LICENSE.txt and help/ with every page and picture of the
 help, and nothing else. The installer beside it, ruvo-<version>-win32.msi
-or -win64.msi, installs the same files.
+or -win64.msi, installs the same files and the icon of its shortcut and its
+Apps and Features entry, ruvo.ico (packaging/windows/ruvo.ico).
 """
 import pathlib
 import re
@@ -17,9 +18,9 @@ import tempfile
 import zipfile
 
 
-def installer_problems(installer, zip_path, folder):
+def installer_problems(installer, zip_path, folder, icon):
     """The installer's files (its File table: the long name after the short
-    one, the size) against the zip's."""
+    one, the size) against the zip's and the icon."""
     table = subprocess.run(["msiinfo", "export", str(installer), "File"], capture_output=True, text=True)
     if table.returncode != 0:
         return [f"msiinfo cannot read {installer.name}: {table.stderr.strip()}"]
@@ -28,6 +29,7 @@ def installer_problems(installer, zip_path, folder):
     with zipfile.ZipFile(zip_path) as archive:
         wanted = sorted((info.filename.rsplit("/", 1)[1], info.file_size) for info in archive.infolist()
                         if not info.filename.endswith("/") and info.filename.startswith(folder + "/"))
+    wanted = sorted(wanted + [("ruvo.ico", icon.stat().st_size)])
     return [] if held == wanted else [f"{installer.name} installs {held}, the zip holds {wanted}"]
 
 
@@ -52,7 +54,8 @@ def main(build, exe, help_source, system):
         if not installer.is_file():
             problems.append(f"cpack made no {installer.name} beside the zip")
         else:
-            problems += installer_problems(installer, zips[0], folder)
+            icon = help_source.parent / "packaging" / "windows" / "ruvo.ico"
+            problems += installer_problems(installer, zips[0], folder, icon)
         with zipfile.ZipFile(zips[0]) as archive:
             names = sorted(n for n in archive.namelist() if not n.endswith("/"))
             print(f"{zips[0].name}:", ", ".join(names))

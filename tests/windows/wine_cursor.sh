@@ -21,12 +21,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh"
 wine_start
 wine_window "$exe"
 
-# Prints where a cursor's frame stands on grey in the window's picture: a
+# Prints where a cursor's frame stands on grey on the screen: a
 # square whose outline alternates black and white pixels, grey on both sides
-# of it, 42 pixels wide (a free cell's frame at cells of 48 pixels); prints
+# of it, 41 pixels wide (a free cell's frame at cells of 48 pixels); prints
 # nothing when there is none.
 cursor_on_grey() {
-    import -window "$window" ppm:- 2>/dev/null | python3 -c '
+    import -window root -depth 8 ppm:- 2>/dev/null | python3 -c '
 import sys
 data = sys.stdin.buffer.read()
 if not data.startswith(b"P6"):
@@ -58,10 +58,10 @@ def dotted_column(x, y, n):
         if {a, b} != {BLACK, WHITE}:
             return False
     return True
-size = 42
+size = 41
 for y in range(1, height - size - 1):
     for x in range(1, width - size - 1):
-        if grey(x, y - 1) != GREY or grey(x, y + 1) != GREY or grey(x, y) not in (BLACK, WHITE):
+        if grey(x + 2, y - 1) != GREY or grey(x + 2, y + 1) != GREY or grey(x, y) not in (BLACK, WHITE):
             continue
         if (dotted_row(x, y, size - 1) and dotted_row(x, y + size - 1, size - 1) and
                 dotted_column(x, y, size - 1) and dotted_column(x + size - 1, y, size - 1) and
@@ -81,7 +81,7 @@ until found=$(cursor_on_grey) && [[ -n $found ]]; do
     kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended after the keys"
     sleep 0.2
 done
-say "the cursor's frame stands on the free cell at $found of the window"
+say "the cursor's frame stands on the free cell at $found on the screen"
 import -window root "$shots/wine-cursor.png" && say "screenshot: $shots/wine-cursor.png"
 
 # The undo left the position modified: Exit asks, and No ends the game.

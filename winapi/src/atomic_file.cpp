@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,38 +22,105 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace winapi {
 
 namespace {
 
-// How long a write waits for another writer to finish.
+// How long a writer waits for the lock once its turn has come; a Save holds
+// it for a few milliseconds (under 0.1 s on a machine kept busy, see the
+// performance notes), so only a writer that hangs, or another program that
+// keeps the lock, runs this out.
 constexpr std::chrono::milliseconds lockPatience{2000};
+// How long a writer in the queue waits while the one ahead of it does not
+// move on: that one's patience and as long again to hold the lock.
+constexpr std::chrono::milliseconds queuePatience = 2 * lockPatience;
+// How often a writer in the queue looks whether its turn has come.
+constexpr std::chrono::microseconds queueLook{500};
 
 std::string folderOf(const std::string &path) {
     size_t slash = path.rfind('/');
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where the file's content lives: the path itself, or the end of the
-// chain of symlinks it is (which need not exist yet).
-std::optional<std::string> followLinks(std::string path, int &error) {
-    for (int hops = 0; hops < 40; ++hops) {
+std::string nameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+// ---- Following links ---------------------------------------------------------------
+
+// The owner of what stands at path (which has no link in it), or, where
+// nothing stands, of the folder it would be made in.
+int ownerOfPlace(std::string path, uid_t &owner) {
+    while (true) {
         struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (lstat(path.c_str(), &info) == 0) {
+            owner = info.st_uid;
+            return 0;
+        }
+        if (errno != ENOENT || path == "/") return errno;
+        path = folderOf(path);
+    }
+}
+
+// A link is followed only where its owner is this process's user, root, or
+// the owner of what it leads to (or of the folder that would be made in):
+// so one account's link never steers another's writes onto files it could
+// not write itself, as the kernel's protected links keep them in sticky
+// folders.
+bool mayFollow(uid_t linkOwner, const std::string &target) {
+    if (linkOwner == geteuid() || linkOwner == 0) return true;
+    uid_t owner = 0;
+    return ownerOfPlace(target, owner) == 0 && owner == linkOwner;
+}
+
+// The path rest, taken from the folder done (a path without links, "" for
+// the root), with every link in it followed where mayFollow allows: a path
+// without links. What is not there yet ends it unchanged.
+int resolveFrom(std::string done, std::string_view rest, std::string &out, int &hops) {
+    for (size_t at = 0; at <= rest.size();) {
+        size_t slash = std::min(rest.find('/', at), rest.size());
+        const std::string_view part = rest.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            done = done.substr(0, done.rfind('/') == std::string::npos ? 0 : done.rfind('/'));
+            continue;
+        }
+        std::string next = done + "/" + std::string(part);
+        struct stat info;
+        if (lstat(next.c_str(), &info) != 0) {
+            if (errno != ENOENT) return errno;
+            const std::string_view after = at < rest.size() ? rest.substr(at) : std::string_view();
+            // What is to be made below a missing folder cannot climb out of it.
+            if (after.find("..") != std::string_view::npos) return ENOENT;
+            out = next + (after.empty() ? "" : "/" + std::string(after));
+            return 0;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            done = std::move(next);
+            continue;
+        }
+        if (++hops > 40) return ELOOP;
         std::string target(256, '\0');
         ssize_t length;
-        while ((length = readlink(path.c_str(), target.data(), target.size())) == static_cast<ssize_t>(target.size()))
+        while ((length = readlink(next.c_str(), target.data(), target.size())) == static_cast<ssize_t>(target.size()))
             target.resize(target.size() * 2);
-        if (length <= 0) {
-            error = length < 0 ? errno : ENOENT;
-            return std::nullopt;
-        }
+        if (length <= 0) return length < 0 ? errno : ENOENT;
         target.resize(static_cast<size_t>(length));
-        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+        std::string followed;
+        if (int error = resolveFrom(target[0] == '/' ? std::string() : done, target, followed, hops)) return error;
+        if (!mayFollow(info.st_uid, followed)) return EACCES;
+        done = followed == "/" ? std::string() : std::move(followed);
     }
-    error = ELOOP;
-    return std::nullopt;
+    out = done.empty() ? "/" : done;
+    return 0;
+}
+
+// An absolute path with its links followed (see resolveFrom).
+int resolve(const std::string &path, std::string &out) {
+    if (path.empty() || path[0] != '/') return EINVAL;
+    int hops = 0;
+    return resolveFrom(std::string(), path, out, hops);
 }
 
 class FileDescriptor {
@@ -76,25 +144,27 @@ private:
 
 }  // namespace
 
-FileContent readFile(const std::string &path, size_t limit) {
-    FileContent file;
-    // Checked before opening and again on what was opened, which may have
-    // been put in the file's place in between.
-    const auto unreadable = [&file](bool failed) {
-        if (failed) {
-            file.error = errno;
-            file.state = errno == ENOENT ? FileContent::Missing : FileContent::Failed;
-            return true;
-        }
-        if (!S_ISREG(file.info.st_mode)) {
-            file.state = FileContent::NotRegular;
-            return true;
-        }
-        return false;
-    };
-    if (unreadable(stat(path.c_str(), &file.info) != 0)) return file;
-    FileDescriptor in(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (unreadable(in.get() < 0 || fstat(in.get(), &file.info) != 0)) return file;
+namespace {
+
+// Whether what stands at a name is no regular file (or nothing), which is
+// then not opened at all.
+bool settledBeforeOpening(FileContent &file, bool failed) {
+    if (failed) {
+        file.error = errno;
+        file.state = errno == ENOENT ? FileContent::Missing : FileContent::Failed;
+        return true;
+    }
+    if (!S_ISREG(file.info.st_mode)) {
+        file.state = FileContent::NotRegular;
+        return true;
+    }
+    return false;
+}
+
+// Reads the file that in was opened on (or failed to open, with errno set);
+// info is what was found at its name before.
+FileContent readOpened(FileContent file, int in, size_t limit) {
+    if (settledBeforeOpening(file, in < 0 || fstat(in, &file.info) != 0)) return file;
     // A file may be larger than it says (it grows, or it is a kernel's file
     // of size 0): one byte more than the limit tells.
     const auto tooLarge = [&file] {
@@ -110,7 +180,7 @@ FileContent readFile(const std::string &path, size_t limit) {
             if (done > limit) return tooLarge();
             file.bytes.resize(std::min(file.bytes.size() * 2, limit + 1));
         }
-        ssize_t n = read(in.get(), file.bytes.data() + done, file.bytes.size() - done);
+        ssize_t n = read(in, file.bytes.data() + done, file.bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             file.error = errno;
@@ -124,6 +194,17 @@ FileContent readFile(const std::string &path, size_t limit) {
     file.bytes.resize(done);
     file.state = FileContent::Read;
     return file;
+}
+
+}  // namespace
+
+FileContent readFile(const std::string &path, size_t limit) {
+    // Checked before opening and again on what was opened, which may have
+    // been put in the file's place in between.
+    FileContent file;
+    if (settledBeforeOpening(file, stat(path.c_str(), &file.info) != 0)) return file;
+    FileDescriptor in(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return readOpened(std::move(file), in.get(), limit);
 }
 
 namespace {
@@ -142,14 +223,12 @@ bool writeAll(int fd, const std::string &text) {
     return true;
 }
 
-// Waits for other writers, but not for ever. The lock is on the folder
-// itself, so no lock file is left behind; it ends with the descriptor. The
-// wait is the kernel's, a blocking flock that wakes the moment the lock is
-// let go (one that looked now and then could miss its turn again and again
-// while others took the lock): it runs in a helper thread so that it can be
-// given up at a deadline. A helper given up on lets the lock go as soon as it
-// gets it.
-int lockFolder(int folder) {
+// Waits for the lock, but not for ever. The lock is on the folder itself,
+// so no lock file is left behind; it ends with the descriptor. The wait is
+// the kernel's, a blocking flock that wakes the moment the lock is let go:
+// it runs in a helper thread so that it can be given up at a deadline. A
+// helper given up on lets the lock go as soon as it gets it.
+int waitForLock(int folder) {
     if (flock(folder, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) return errno;
 
@@ -189,6 +268,64 @@ int lockFolder(int folder) {
         return EWOULDBLOCK;
     }
     return wait->error;
+}
+
+// The lowest ticket below ticket that another writer holds, or -1.
+off_t firstAhead(int folder, off_t ticket) {
+    off_t first = -1;
+    while (ticket > 0) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0;
+        probe.l_len = ticket;
+        // A lock of someone else's over more than one byte is no ticket.
+        if (fcntl(folder, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK || probe.l_len != 1) break;
+        first = ticket = probe.l_start;
+    }
+    return first;
+}
+
+// Takes the folder's lock in the order the writers came: the kernel's flock
+// keeps no queue, and a writer that had just let the lock go, or came
+// later, could take it again and again before one that waited. Each writer
+// takes a ticket, a shared lock on one byte of the folder at the time it
+// came (in nanoseconds; a folder open for reading takes shared locks only,
+// and the kernel tells who holds which), and waits for the lock only when no
+// ticket below its own is left; it keeps its ticket while it holds the lock.
+// Tickets go with their descriptor, so a writer that died leaves none, and
+// no file is made for them. A writer gives up when the one ahead does not
+// move on for queuePatience, or its own wait for the lock runs out. Where
+// the file system keeps no such locks, the kernel's wait alone is left.
+int lockFolder(int folder) {
+    struct flock ticket {};
+    ticket.l_type = F_RDLCK;
+    ticket.l_whence = SEEK_SET;
+    ticket.l_start = std::max<off_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count());
+    ticket.l_len = 1;
+    if (fcntl(folder, F_OFD_SETLK, &ticket) != 0) return waitForLock(folder);
+    const auto leave = [&ticket, folder] {
+        ticket.l_type = F_UNLCK;
+        fcntl(folder, F_OFD_SETLK, &ticket);
+    };
+    off_t ahead = -1;
+    auto since = std::chrono::steady_clock::now();
+    for (off_t first; (first = firstAhead(folder, ticket.l_start)) >= 0;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (first != ahead) {
+            ahead = first;
+            since = now;
+        } else if (now - since > queuePatience) {
+            leave();
+            return EWOULDBLOCK;
+        }
+        std::this_thread::sleep_for(queueLook);
+    }
+    int error = waitForLock(folder);
+    if (error) leave();
+    return error;
 }
 
 // Temporary files are named after their writer's process and a random
@@ -231,40 +368,45 @@ pid_t temporaryWriter(std::string_view prefix, std::string_view name) {
 
 // Removes the temporary files of writers that died before their rename. The
 // caller holds the lock, so a file of its own process is a leftover too.
-void removeStaleTemporaries(const std::string &folder, const std::string &prefix) {
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) return;
+void removeStaleTemporaries(int folder, const std::string &prefix) {
+    int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(fdopendir(listed), closedir);
+    if (!dir) {
+        close(listed);
+        return;
+    }
     while (dirent *entry = readdir(dir.get())) {
         pid_t writer = temporaryWriter(prefix, entry->d_name);
         if (writer > 0 && (writer == getpid() || (kill(writer, 0) != 0 && errno == ESRCH)))
-            unlinkat(dirfd(dir.get()), entry->d_name, 0);
+            unlinkat(folder, entry->d_name, 0);
     }
 }
 
 // Where a file set aside went: its new name, and whether it is there as a
 // second name only (a file system that cannot rename without replacing).
 struct Aside {
-    std::string path;
+    std::string name;
     bool linked = false;
 };
 
 // Moves a file that is not a .reg file aside, to a name that says when:
 // "registry.reg.unreadable-20260131-235959", never replacing another file.
-int moveAside(const std::string &path, Aside &aside) {
+int moveAside(int folder, const std::string &name, Aside &aside) {
     time_t now = std::time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".unreadable-" + stamp;
+    const std::string base = name + ".unreadable-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        aside.path = n == 1 ? base : base + "-" + std::to_string(n);
-        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        aside.name = n == 1 ? base : base + "-" + std::to_string(n);
+        if (renameat2(folder, name.c_str(), folder, aside.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return errno;
         // A second name, and the rename of the new file takes the first.
         aside.linked = true;
-        if (link(path.c_str(), aside.path.c_str()) == 0) return 0;
+        if (linkat(folder, name.c_str(), folder, aside.name.c_str(), 0) == 0) return 0;
         aside.linked = false;
         if (errno != EEXIST) return errno;
     }
@@ -272,24 +414,97 @@ int moveAside(const std::string &path, Aside &aside) {
 }
 
 // Undoes moveAside, after the new file could not take the old one's place.
-void putBack(const std::string &path, const Aside &aside) {
+void putBack(int folder, const std::string &name, const Aside &aside) {
     if (aside.linked)
-        unlink(aside.path.c_str());
+        unlinkat(folder, aside.name.c_str(), 0);
     else
-        renameat2(AT_FDCWD, aside.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        renameat2(folder, aside.name.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
 }
 
-// Replaces the file at path by one holding bytes, with the mode of the old
-// one (old: its status, or null when there is none); an unreadable old file is
+// The names of a file's extended attributes; none where the file system
+// has none.
+int attributeNames(int fd, std::vector<std::string> &names) {
+    std::string list;
+    while (true) {
+        ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : errno;
+        list.resize(static_cast<size_t>(size));
+        size = flistxattr(fd, list.data(), list.size());
+        if (size < 0 && errno == ERANGE) continue;
+        if (size < 0) return errno;
+        list.resize(static_cast<size_t>(size));
+        break;
+    }
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\0', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at) names.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return 0;
+}
+
+// An extended attribute's value; ENODATA where the file has none of the name.
+int attributeValue(int fd, const std::string &name, std::string &value) {
+    while (true) {
+        ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<size_t>(size));
+        size = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (size < 0 && errno == ERANGE) continue;
+        if (size < 0) return errno;
+        value.resize(static_cast<size_t>(size));
+        return 0;
+    }
+}
+
+// Gives the new file the old one's extended attributes, and no others: its
+// ACL (system.posix_acl_access) among them, so that no one gains or loses
+// access through the new file, nor through an ACL the folder hands down.
+// Attributes the new file holds alike already (a security label) are left.
+int copyAttributes(int from, int to) {
+    std::vector<std::string> wanted, found;
+    if (int error = attributeNames(from, wanted)) return error;
+    if (int error = attributeNames(to, found)) return error;
+    for (const std::string &name : wanted) {
+        std::string value, present;
+        if (int error = attributeValue(from, name, value)) {
+            if (error == ENODATA) continue;
+            return error;
+        }
+        if (attributeValue(to, name, present) == 0 && present == value) continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
+    }
+    for (const std::string &name : found)
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && fremovexattr(to, name.c_str()) != 0 &&
+            errno != ENODATA)
+            return errno;
+    return 0;
+}
+
+// What this process makes in a folder of another user's takes that user as
+// owner and the folder's group, as a file it replaces keeps its owner: so
+// root saving with a user's environment leaves nothing the user cannot use.
+// Only root gives what it makes away; any other user keeps it.
+int giveToFolderOwner(int folder, int made) {
+    if (geteuid() != 0) return 0;
+    struct stat owner;
+    if (fstat(folder, &owner) != 0) return errno;
+    if (owner.st_uid == geteuid() && owner.st_gid == getegid()) return 0;
+    return fchown(made, owner.st_uid, owner.st_gid) == 0 ? 0 : errno;
+}
+
+// Replaces the file called name in folder by one holding bytes, with the
+// owner, mode and extended attributes of the old one (old: its status, or
+// null when there is none; oldFile: it, open); an unreadable old file is
 // moved aside first. On failure the old file stays where it was.
-int replaceWith(const std::string &path, const std::string &prefix, const std::string &bytes, const struct stat *old,
-                bool setAside) {
-    const std::string folder = folderOf(path);
+int replaceWith(int folder, const std::string &name, const std::string &prefix, const std::string &bytes,
+                const struct stat *old, int oldFile, bool setAside) {
     std::string temporary;
     FileDescriptor out;
     for (int tries = 0; out.get() < 0; ++tries) {
-        temporary = folder + "/" + temporaryName(prefix, getpid());
-        out.reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        temporary = temporaryName(prefix, getpid());
+        out.reset(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (out.get() < 0 && (errno != EEXIST || tries == 8)) return errno;
     }
     int error = 0;
@@ -299,49 +514,111 @@ int replaceWith(const std::string &path, const std::string &prefix, const std::s
     if (old && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
         fchown(out.get(), old->st_uid, old->st_gid) != 0)
         error = errno;
+    if (!old) error = giveToFolderOwner(folder, out.get());
     if (!error && old && fchmod(out.get(), old->st_mode & 07777) != 0) error = errno;
+    if (!error && old) error = copyAttributes(oldFile, out.get());
     if (!error && (!writeAll(out.get(), bytes) || fsync(out.get()) != 0)) error = errno;
     if (close(out.release()) != 0 && !error) error = errno;
     Aside aside;
-    const bool movedAside = !error && setAside && (error = moveAside(path, aside)) == 0;
-    if (!error && rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool movedAside = !error && setAside && (error = moveAside(folder, name, aside)) == 0;
+    if (!error && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         error = errno;
-        if (movedAside) putBack(path, aside);
+        if (movedAside) putBack(folder, name, aside);
     }
     if (error) {
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
         return error;
     }
     // Until the folder is on the disk, a crash may bring back the old file:
     // a Save that cannot be sure says so. A folder that cannot be synced at
     // all (EINVAL) has nothing to wait for.
-    FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || (fsync(dir.get()) != 0 && errno != EINVAL)) return errno;
+    if (fsync(folder) != 0 && errno != EINVAL) return errno;
     return 0;
 }
 
+// Opens the folder at path, a path without links (as resolve gives it), for
+// reading; a link put in its way since fails it (ELOOP, ENOTDIR).
+int openFolder(const std::string &path, FileDescriptor &folder) {
+    FileDescriptor at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return errno;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        size_t slash = std::min(rest.find('/'), rest.size());
+        const std::string part(rest.substr(0, slash));
+        rest.remove_prefix(std::min(slash + 1, rest.size()));
+        if (part.empty()) continue;
+        at.reset(openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (at.get() < 0) return errno;
+    }
+    folder.reset(openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() < 0 ? errno : 0;
+}
+
+bool sameInode(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
+
+int makeFolders(const std::string &path, size_t existing) {
+    std::string resolved;
+    struct stat info;
+    if (int error = resolve(path.substr(0, existing), resolved)) return error;
+    if (stat(resolved.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    // One folder at a time, each made in a folder opened without following
+    // links, the path followed anew after each (a link may lead on).
+    for (int step = 0; step < 256; ++step) {
+        if (int error = resolve(path, resolved)) return error;
+        std::string there = resolved;
+        while (lstat(there.c_str(), &info) != 0) {
+            if (errno != ENOENT) return errno;
+            there = folderOf(there);
+        }
+        if (there == resolved) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+        const std::string next = resolved.substr(0, resolved.find('/', there.size() + 1));
+        FileDescriptor folder;
+        if (int error = openFolder(there, folder)) return error;
+        const std::string name = nameOf(next);
+        if (mkdirat(folder.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        FileDescriptor made(openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int error = made.get() < 0 ? errno : giveToFolderOwner(folder.get(), made.get());
+        if (error) {
+            unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR);
+            return error;
+        }
+    }
+    return ELOOP;
+}
 
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change) {
     // The lock is on the folder where the file is replaced, so that writers
     // through different links to one file wait for each other. The links are
     // followed again under the lock: one may have changed while waiting.
     FileDescriptor folder;
-    std::optional<std::string> target;
+    std::string target;
     for (int tries = 0;; ++tries) {
-        int error = 0;
-        std::optional<std::string> before = followLinks(file.path, error);
-        if (!before) return error;
-        folder.reset(open(folderOf(*before).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) return errno;
-        if ((error = lockFolder(folder.get()))) return error;
-        target = followLinks(file.path, error);
-        if (!target) return error;
-        if (folderOf(*target) == folderOf(*before)) break;
+        std::string before;
+        if (int error = resolve(file.path, before)) return error;
+        if (int error = openFolder(folderOf(before), folder)) return error;
+        if (int error = lockFolder(folder.get())) return error;
+        if (int error = resolve(file.path, target)) return error;
+        struct stat locked, now;
+        if (fstat(folder.get(), &locked) != 0) return errno;
+        if (nameOf(target) == nameOf(before) && stat(folderOf(target).c_str(), &now) == 0 && sameInode(locked, now))
+            break;
         if (tries == 8) return EBUSY;
     }
-    removeStaleTemporaries(folderOf(*target), file.temporaryPrefix);
-    FileContent old = readFile(*target, file.readLimit);
+    const std::string name = nameOf(target);
+    removeStaleTemporaries(folder.get(), file.temporaryPrefix);
+    // Read without following a link: what resolve found is what is replaced.
+    FileContent old;
+    FileDescriptor in;
+    if (!settledBeforeOpening(old, fstatat(folder.get(), name.c_str(), &old.info, AT_SYMLINK_NOFOLLOW) != 0)) {
+        in.reset(openat(folder.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        old = readOpened(std::move(old), in.get(), file.readLimit);
+    }
     if (old.state == FileContent::NotRegular) return EACCES;
     if (old.state == FileContent::Failed) return old.error;
 
@@ -351,8 +628,8 @@ int replaceFile(const AtomicFile &file, const std::function<Replacement(std::opt
     if (found && (old.info.st_mode & S_IWUSR) == 0) return EACCES;
     Replacement replacement = change(read ? std::optional<std::string>(std::move(old.bytes)) : std::nullopt);
     if (old.state == FileContent::TooLarge) replacement.setAside = true;
-    return replaceWith(*target, file.temporaryPrefix, replacement.bytes, found ? &old.info : nullptr,
-                       replacement.setAside);
+    return replaceWith(folder.get(), name, file.temporaryPrefix, replacement.bytes, found ? &old.info : nullptr,
+                       in.get(), replacement.setAside);
 }
 
 }  // namespace winapi

@@ -24,9 +24,17 @@ struct FileContent {
 // or a device in its place never blocks nor notices the reader.
 FileContent readFile(const std::string &path, size_t limit);
 
+// Makes the folders of the absolute path below its first `existing`
+// characters (which must name a folder already), 0700. Links in the path
+// are followed as replaceFile follows them. What root makes in a folder of
+// another user's is given to that user and the folder's group.
+int makeFolders(const std::string &path, size_t existing);
+
 struct AtomicFile {
-    // Where the file is found; a symlink (or a chain of them) is followed and
-    // its target replaced.
+    // Where the file is found, an absolute path; a symlink (or a chain of
+    // them), in its name or its folders, is followed and its target
+    // replaced, but only where the link's owner is this process's user,
+    // root, or the owner of what it leads to (EACCES otherwise).
     std::string path;
     // Temporary files go beside the target as PREFIX<pid>-<random>.tmp, a
     // name no user picks and no program foresees; the leftovers of writers
@@ -46,16 +54,17 @@ struct Replacement {
 };
 
 // Under a lock on the folder where the file is replaced, the target's of a
-// symlink (waiting a bounded time for
-// another writer, then EWOULDBLOCK), reads the file again, asks change for
-// its new content (given the old bytes, nothing when there is no file or it
-// is too large, which is then set aside) and
-// replaces it: temporary file beside it with the old file's owner, group and
-// mode, fsync, rename, fsync of the folder. A file that is no regular file,
-// or whose owner may not write it, is left as it is (EACCES). Returns 0 or
-// the errno of what failed; on failure the old file stays where it was (one
-// set aside is put back), except that a failed fsync of the folder comes
-// after the new file took its place.
+// symlink (taken in the order writers came, waiting a bounded time for the
+// writer ahead or another program holding it, then EWOULDBLOCK), reads the
+// file again, asks change for its new content (given the old bytes, nothing
+// when there is no file or it is too large, which is then set aside) and
+// replaces it: temporary file beside it with the old file's owner, group,
+// mode and extended attributes, its ACL among them (a new file made by root:
+// the folder's owner and group), fsync, rename, fsync of the folder. A file
+// that is no regular file, or whose owner may not write it, is left as it is
+// (EACCES). Returns 0 or the errno of what failed; on failure the old file
+// stays where it was (one set aside is put back), except that a failed fsync
+// of the folder comes after the new file took its place.
 int replaceFile(const AtomicFile &file, const std::function<Replacement(std::optional<std::string> old)> &change);
 
 }  // namespace winapi

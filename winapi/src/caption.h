@@ -14,11 +14,11 @@ namespace winapi {
 // title bar of their own.
 bool toolkitDecoratesWindows();
 
-// Gives the box (not yet shown) a title bar of its own with its window title
-// and, where its flags ask for one, a close button, and no minimise or
-// maximise, and a line around it: the box becomes a window without the
-// toolkit's decoration, taller by the bar, and its contents move down by as
-// much. Call it once the box has its controls or layout; a drag on the bar
+// Gives the box (not yet shown) a title bar of its own that looks like the
+// toolkit's decoration of the main windows (its height, icon, title font and
+// colours), with a close button where the box's flags ask for one, and no
+// minimise or maximise: the box becomes a window without the toolkit's
+// decoration, taller by the bar, and its contents move down by as much. Call it once the box has its controls or layout; a drag on the bar
 // moves the box. Does nothing where the desktop decorates the windows.
 void giveOwnCaption(QWidget *box);
 

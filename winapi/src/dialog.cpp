@@ -318,6 +318,7 @@ INT_PTR dialogBoxFromTemplate(const DialogTemplate &dialog, HWND owner, DLGPROC 
                 }
             });
         record.window->exec();
+        focusAfterBox(owner);
     }
     liveDialogs().erase(&record);
     return record.ended ? record.result : -1;

@@ -80,9 +80,16 @@ bool answeredOption(int argc, char **argv) {
         return true;
     }
     if (option != "--help") return false;
-    std::printf("Usage: %s [--help | --version]\n\n%s", identity.name, identity.usage);
-    std::printf("\nOptions:\n  %-22s%s\n  %-22s%s\n", "--help", "print this text and end", "--version",
-                "print the version and end");
+    // In the user's language, as everything else the program says.
+    if ((winapi::userLanguage() & 0x3FF) == LANG_GERMAN) {
+        std::printf("Aufruf: %s [--help | --version]\n\n%s", identity.name, identity.germanUsage);
+        std::printf("\nOptionen:\n  %-22s%s\n  %-22s%s\n", "--help", "diesen Text ausgeben und enden", "--version",
+                    "die Version ausgeben und enden");
+    } else {
+        std::printf("Usage: %s [--help | --version]\n\n%s", identity.name, identity.usage);
+        std::printf("\nOptions:\n  %-22s%s\n  %-22s%s\n", "--help", "print this text and end", "--version",
+                    "print the version and end");
+    }
     return true;
 }
 

@@ -39,6 +39,7 @@ const ApplicationIdentity &applicationIdentity() {
         out.helpFolder = orDefault(registered.helpFolder, "");
         out.version = orDefault(registered.version, "");
         out.usage = orDefault(registered.usage, "");
+        out.germanUsage = orDefault(registered.germanUsage, out.usage);
         return out;
     }();
     return identity;

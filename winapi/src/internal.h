@@ -137,6 +137,9 @@ std::optional<DialogTemplate> loadDialogTemplate(LPCSTR name);
 // The top-level Qt widget of a window, owner of its modal boxes; null when
 // the handle is not a live window.
 QWidget *topLevelWidget(HWND window);
+// A box the window owns has closed: the window takes the keyboard focus
+// back at once, as on Windows, rather than whenever the desktop hands it on.
+void focusAfterBox(HWND owner);
 // The widget of the window's client area (dialogs are placed from its
 // corner); null when the handle is not a live window.
 QWidget *clientWidget(HWND window);

@@ -120,6 +120,30 @@ Entry *findEntry(Menu &menu, UINT item, UINT flags) {
     return it == menu.commands.end() ? nullptr : &it->second;
 }
 
+// F10 in the bar's keyboard mode leaves it, as on Windows, where Qt's bar
+// would keep it: the bar takes what Esc does there (no pop-up is open while
+// the bar has the focus). The key's release then reaches the window, which
+// finds no F10 press of its own and stays out of the menu.
+class MenuBarKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *bar = qobject_cast<QMenuBar *>(watched);
+        if (!bar || event->type() != QEvent::KeyPress) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F10 || (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) ||
+            !bar->hasFocus())
+            return false;
+        if (!key->isAutoRepeat()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &escape);
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar) {
@@ -131,6 +155,7 @@ HMENU createMenuBar(HWND window, LPCSTR menuName, QMenuBar *bar) {
     auto *style = new MenuBarStyle;
     style->setParent(bar);
     bar->setStyle(style);
+    bar->installEventFilter(new MenuBarKeys(bar));
     Menus &m = menus();
     const uintptr_t handle = m.next;
     m.next += 4;

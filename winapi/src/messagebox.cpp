@@ -128,6 +128,7 @@ int showMessageBox(HWND owner, const QString &text, const QString &caption, UINT
     giveOwnCaption(&box);
 
     box.exec();
+    focusAfterBox(owner);
     for (const auto &[widget, id] : answers)
         if (box.clickedButton() == widget) return id;
     return dismiss ? dismiss : answers.back().second;

@@ -4,10 +4,11 @@
 // is unset. A write changes the text only where the value stands (or appends
 // the key's section) and writes it back in the encoding it came in, so every
 // line of anyone else's keys, comments included, stays as it was. Writers
-// lock the folder where the file is replaced for a bounded time, re-read the
-// file and replace it atomically (atomic_file.cpp; through a symlink, its
-// target), so a reader sees either the old or the new file and two programs
-// writing at once lose neither's keys. A file that is not a .reg file at all,
+// lock the folder where the file is replaced, in turn and for a bounded
+// time, re-read the file and replace it atomically (atomic_file.cpp; through
+// a symlink, its target, where the link's owner allows), so a reader sees
+// either the old or the new file and two programs writing at once lose
+// neither's keys. A file that is not a .reg file at all,
 // or is larger than anything read, is moved aside under a dated name, never
 // overwritten. Reads parse the file once and keep
 // the result while keys are open and the file stays the same.
@@ -109,22 +110,6 @@ LSTATUS errorFor(int error) {
     }
 }
 
-// Creates the folders below the part that must exist.
-int makeFolders(const ConfigFolder &folder) {
-    struct stat info;
-    // Every Save but the first finds them there.
-    if (stat(folder.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-    if (stat(folder.path.substr(0, folder.existing).c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    for (size_t slash = folder.existing; slash != npos;) {
-        slash = folder.path.find('/', slash + 1);
-        std::string part = folder.path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    if (stat(folder.path.c_str(), &info) != 0) return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
 // ---- Reading, with the last result kept --------------------------------------------
 
 struct Snapshot {
@@ -190,7 +175,7 @@ void forgetHiveUnlessKeysOpen() {
 LSTATUS writeDefaultValue(const std::string &path, const std::string &value) {
     std::optional<ConfigFolder> config = configFolder();
     if (!config) return errorPathNotFound;
-    if (int error = makeFolders(*config)) return errorFor(error);
+    if (int error = makeFolders(config->path, config->existing)) return errorFor(error);
     const AtomicFile file{registryPath(config->path), std::string(".") + applicationIdentity().name + "-registry-",
                           readLimit};
     int error = replaceFile(file, [&](std::optional<std::string> old) {
@@ -335,10 +320,11 @@ LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG size) {
 
 /* Creates the subkey (and missing parents) and stores its default string; only
  * REG_SZ is allowed, the length comes from the string. The file is replaced
- * atomically, everything else it holds kept, with its owner, group and mode;
- * on failure (no folder, another writer busy for two seconds, a file that is
- * no regular file or is read-only, an owner the writer cannot give the new
- * file) an error code is returned and the old file stays. */
+ * atomically, everything else it holds kept, with its owner, group, mode and
+ * extended attributes; on failure (no folder, the lock held for two seconds
+ * by the writer whose turn it is, a file that is no regular file or is
+ * read-only, an owner or attribute the writer cannot give the new file,
+ * another account's link) an error code is returned and the old file stays. */
 LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD /*size*/) {
     return orOutOfMemory([&] { return setValue(key, subKey, type, data); });
 }

@@ -704,6 +704,16 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 namespace winapi {
 
+void focusAfterBox(HWND owner) {
+    Window *w = findWindow(owner);
+    if (!w || w->destroying || !w->visible || !w->frame || !w->client) return;
+    // Without a window manager the X server would hand the focus to the
+    // root window, and a compositor may give it back only after the box's
+    // closing animation: keys typed meanwhile would be lost.
+    w->frame->activateWindow();
+    w->client->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 // For tests: what a session end would ask, without Qt's session manager.
 bool queryEndSession() { return askEndSession(); }
 

@@ -25,6 +25,9 @@ struct ApplicationIdentity {
     /* What `PROGRAM --help` prints below its usage line: what the program is
      * and how it is used (its keys); null for nothing. */
     const char *usage;
+    /* The same for a German user (the locale decides, as for the resources);
+     * null for the English text. */
+    const char *germanUsage;
 };
 
 /* Called once, before main. The strings must live as long as the program. */
