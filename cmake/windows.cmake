@@ -20,7 +20,10 @@ add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wall> $<$<COMPILE_LANGUAGE:C,CX
 # and C++ run-times linked in, only system DLLs imported; a release build is
 # stripped, as the zip ships it.
 # windows/ holds the Windows build's own WinHelpA, which opens the HTML help
-# in the browser (shell32, ole32). The manifest (res/windows/) tells Windows
+# in the browser (shell32, ole32). The board speaks to screen readers
+# through oleacc (LresultFromObject) and oleaut32 (BSTR); the interface ids
+# come from uuid, which goes first: oleacc's import library has an
+# IID_IAccessible of its own that is a stub, not the id. The manifest (res/windows/) tells Windows
 # to run it as asInvoker and to draw it with GDI scaling on dense screens.
 add_executable(ruvo WIN32 ${RUVO_PROGRAM_SOURCES} ${CMAKE_SOURCE_DIR}/res/ruvo.rc
   ${CMAKE_SOURCE_DIR}/res/windows/manifest.rc ${CMAKE_SOURCE_DIR}/windows/winhelp.cpp)
@@ -28,7 +31,7 @@ target_include_directories(ruvo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/windows/manifest.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/res/windows/ruvo.manifest)
 target_link_options(ruvo PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
-target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 shell32 ole32 kernel32)
+target_link_libraries(ruvo PRIVATE user32 gdi32 advapi32 shell32 ole32 uuid oleacc oleaut32 kernel32)
 set_target_properties(ruvo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # Installed, ruvo.exe stands beside its help/ folder and the licence.
 install(TARGETS ruvo RUNTIME DESTINATION .)

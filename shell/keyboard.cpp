@@ -60,6 +60,13 @@ void resetKeyboard() {
 
 int movingByKeys() { return playingFrom(keyMove); }
 
+int keyboardCursor(short *col, short *row, const Piece **held) {
+    *col = cursorCol;
+    *row = cursorRow;
+    *held = keyHeld;
+    return cursorShown;
+}
+
 // Where the frame goes: around the held block as it is drawn (so it slides
 // with it), else around the block under the cursor, else around the cell.
 static RECT cursorFrame() {

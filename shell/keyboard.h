@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "model/piece.h"
+
 // WM_KEYDOWN: a key during a playback only stops it; otherwise the arrows
 // move the cursor or the block picked up, Return and Space pick up and put
 // down, Esc puts down, F1 opens the help, and the rest go to the history.
@@ -23,6 +25,10 @@ void keysYieldToMouse(HWND window);
 void releaseKeys();
 // The cursor hidden at cell (0, 0), nothing held, as at start-up.
 void resetKeyboard();
+
+// 1 while the cursor shows, with its cell and the block held by keys (or
+// none); 0 while it is hidden.
+int keyboardCursor(short *col, short *row, const Piece **held);
 
 // Repaints where the cursor's frames were and where they are now, when the
 // block under the cursor or the held block has moved: called after every

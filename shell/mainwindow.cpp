@@ -6,6 +6,7 @@
 #include "model/board.h"
 #include "model/solver.h"
 #include "resource.h"
+#include "shell/access.h"
 #include "shell/geometry.h"
 #include "shell/hint.h"
 #include "shell/history.h"
@@ -30,6 +31,7 @@ void resetProgram() {
     forgetHint();
     resetPointer();
     resetKeyboard();
+    resetAccess();
     setSolverBounds(0, 0);
     modified = 1;
     solved = 0;
@@ -243,6 +245,8 @@ static LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return onTimer(window, message, wParam, lParam);
     case WM_KEYDOWN:
         return onKeyDown(window, message, wParam, lParam);
+    case WM_GETOBJECT:
+        return onGetObject(window, message, wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -255,5 +259,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     // sends): a repaint asked for there is painted at once, nested in the
     // running one, which then draws over it.
     if (message != WM_PAINT && !painting()) followCursor(window);
+    // Screen readers hear what changed, the cursor's object included.
+    if (message != WM_PAINT && message != WM_GETOBJECT && !painting()) announceBoard(window);
     return result;
 }

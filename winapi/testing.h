@@ -119,6 +119,19 @@ GdiUsage gdiUsage();
 // invalidates the client area for classes with CS_HREDRAW | CS_VREDRAW.
 void setClientSize(HWND window, int width, int height);
 
+// Every NotifyWinEvent since the record was switched on (or cleared), whether
+// or not a screen reader listens: off until recordWinEvents(true); off
+// again, it forgets what it held.
+struct WinEvent {
+    DWORD event = 0;
+    HWND window = nullptr;
+    LONG object = 0;
+    LONG child = 0;
+};
+void recordWinEvents(bool on);
+const std::vector<WinEvent> &winEvents();
+void clearWinEvents();
+
 // ---- Menus ---------------------------------------------------------------
 // The state of a menu bar item by command id: whether it exists, its text
 // (with its & mnemonic), whether it is greyed.

@@ -27,7 +27,8 @@ SETTINGS_2005, SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2005/WindowsSet
 SETTINGS_2017 = "http://schemas.microsoft.com/SMI/2017/WindowsSettings"
 GERMAN, ENGLISH = 1031, 1033
 MACHINES = {"i386": (0x014C, 0x10B, "PE32"), "x86_64": (0x8664, 0x20B, "PE32+")}
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll",
+               "oleacc.dll", "oleaut32.dll"}
 
 
 class PeFile:
@@ -231,6 +232,11 @@ def check(path, architecture):
     for needed in ("user32.dll", "gdi32.dll", "advapi32.dll"):
         if needed not in imports:
             problems.append(f"does not import {needed}")
+    # The board speaks to Windows' screen readers through Active Accessibility.
+    if "LresultFromObject" not in imported.get("oleacc.dll", []):
+        problems.append("does not import LresultFromObject, with which the board answers screen readers")
+    if "NotifyWinEvent" not in imported.get("user32.dll", []):
+        problems.append("does not import NotifyWinEvent, with which screen readers hear of changes")
 
     resources = pe.resources()
     for kind, name, language in sorted(resources, key=str):

@@ -105,6 +105,16 @@ typedef void *LPVOID;
 typedef const void *LPCVOID;
 typedef CHAR *LPSTR;
 typedef const CHAR *LPCSTR;
+/* A UTF-16 code unit, as on Windows (wchar_t is wider here). */
+#ifdef __cplusplus
+typedef char16_t WCHAR;
+#else
+typedef unsigned short WCHAR;
+#endif
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
+typedef WORD LANGID;
+typedef LONG HRESULT;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
@@ -145,6 +155,7 @@ typedef HKEY *PHKEY;
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+#define PRIMARYLANGID(l) ((WORD)(l) & 0x3ff)
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(rgb) ((BYTE)(rgb))
 #define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
@@ -241,6 +252,7 @@ typedef struct tagBITMAP {
 #define WM_QUERYENDSESSION 0x0011
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
+#define WM_GETOBJECT 0x003D
 #define WM_ENDSESSION 0x0016
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -371,6 +383,34 @@ void WINAPI PostQuitMessage(int exitCode);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /* Queues a message for GetMessageA. */
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/* Converts a point in the window's client coordinates to screen coordinates. */
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
+
+/* ---- Accessibility events ---------------------------------------------- */
+
+/* The objects of a window WM_GETOBJECT asks for (its lParam), and the
+ * object itself among its children. */
+#define OBJID_WINDOW ((LONG)0x00000000)
+#define OBJID_CLIENT ((LONG)0xFFFFFFFC)
+#define CHILDID_SELF 0
+
+#define EVENT_OBJECT_CREATE 0x8000
+#define EVENT_OBJECT_DESTROY 0x8001
+#define EVENT_OBJECT_SHOW 0x8002
+#define EVENT_OBJECT_HIDE 0x8003
+#define EVENT_OBJECT_REORDER 0x8004
+#define EVENT_OBJECT_FOCUS 0x8005
+#define EVENT_OBJECT_SELECTION 0x8006
+#define EVENT_OBJECT_SELECTIONADD 0x8007
+#define EVENT_OBJECT_SELECTIONREMOVE 0x8008
+#define EVENT_OBJECT_STATECHANGE 0x800A
+#define EVENT_OBJECT_LOCATIONCHANGE 0x800B
+#define EVENT_OBJECT_NAMECHANGE 0x800C
+
+/* Tells the screen readers that something about the object (child idChild
+ * of object idObject of the window) changed; they ask the window again
+ * (WM_GETOBJECT) for what it is now. Costs nothing while none listens. */
+void WINAPI NotifyWinEvent(DWORD event, HWND window, LONG idObject, LONG idChild);
 
 /* ---- Rectangles -------------------------------------------------------- */
 
@@ -485,6 +525,15 @@ SHORT WINAPI GetKeyState(int virtualKey);
 BOOL WINAPI MessageBeep(UINT type);
 /* Low word: major version in the low byte, minor in the high byte. */
 DWORD WINAPI GetVersion(void);
+/* The language of the user interface: German or English, from the locale. */
+LANGID WINAPI GetUserDefaultUILanguage(void);
+
+#define CP_ACP 0
+#define CP_UTF8 65001
+/* Converts text of the code page (the "A" functions' code page is UTF-8) to
+ * UTF-16; the WCHARs written, or needed when size is 0; 0 on failure. With
+ * length -1 the terminating zero is converted too. */
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int size);
 
 /* ---- Menus and modal boxes --------------------------------------------- */
 

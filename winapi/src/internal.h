@@ -30,6 +30,11 @@ void ensureApplication(int *argc = nullptr, char **argv = nullptr);
 // The one module handle there is.
 HINSTANCE moduleInstance();
 
+// ---- Accessibility (accessible.cpp) -------------------------------------------
+// Lets Qt show each window to screen readers as a frame named by its caption,
+// its client area as the object the window answers WM_GETOBJECT with.
+void installAccessibility();
+
 // ---- GDI objects (gdi.cpp) --------------------------------------------------
 // Handles of pens, brushes and bitmaps point at these. Bitmaps are made by
 // LoadBitmapA (resources.cpp) and drawn by StretchBlt (stretch.cpp).
@@ -196,6 +201,8 @@ struct TestingState {
     std::optional<bool> mousePresent;  // what SM_MOUSEPRESENT answers (input.cpp); none: the truth
     qreal deviceScale = 0;             // every window's pixel ratio (window.cpp); 0: the screen's
     int beeps = 0;                     // MessageBeep's sounds since the start (system.cpp)
+    bool recordWinEvents = false;      // NotifyWinEvent keeps what it is told (accessible.cpp)
+    std::vector<testing::WinEvent> winEvents;
 };
 TestingState &testingState();
 

@@ -26,6 +26,7 @@ void ensureApplication(int *argc, char **argv) {
     new QApplication(qtArgc, qtArgv);
     // Windows end through DestroyWindow and the program's own message loop.
     QApplication::setQuitOnLastWindowClosed(false);
+    installAccessibility();
 }
 
 HINSTANCE moduleInstance() {

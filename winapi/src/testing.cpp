@@ -241,6 +241,13 @@ HelpViewerInfo helpViewer(HWND window) {
                           viewer.text.toStdString()};
 }
 
+void recordWinEvents(bool on) {
+    testingState().recordWinEvents = on;
+    testingState().winEvents.clear();
+}
+const std::vector<WinEvent> &winEvents() { return testingState().winEvents; }
+void clearWinEvents() { testingState().winEvents.clear(); }
+
 void reset() {
     resetWindows();
     resetKeepingWindows();

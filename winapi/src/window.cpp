@@ -728,3 +728,13 @@ void resetWindows() {
 }
 
 }  // namespace winapi
+
+/* The client widget's own mapping to the desktop, in logical pixels. */
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
+    QWidget *client = winapi::clientWidget(window);
+    if (!client || !point) return FALSE;
+    const QPoint global = client->mapToGlobal(QPoint(point->x, point->y));
+    point->x = global.x();
+    point->y = global.y();
+    return TRUE;
+}
