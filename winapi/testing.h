@@ -100,6 +100,11 @@ std::vector<HWND> windows();
 // clientScale tells.
 QImage clientImage(HWND window);
 qreal clientScale(HWND window);
+// Whether the window shows what it painted: it is visible, Qt has shown its
+// client area at least once, and nothing waits in its update region. A
+// client image read then is the one on screen, unless reading it found that
+// Qt replaced its store (which asks for a repaint: painted turns false).
+bool painted(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
 // clear (a NULL rectangle is recorded as the whole client area), while the
 // record is on: it is off until recordInvalidatedRects(true), which the test

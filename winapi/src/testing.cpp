@@ -193,6 +193,11 @@ qreal clientScale(HWND window) {
     return w ? w->scale : 0;
 }
 
+bool painted(HWND window) {
+    const Window *w = findWindow(window);
+    return w && w->visible && w->shownPaints > 0 && w->update.isEmpty() && !w->kept.waiting;
+}
+
 void recordInvalidatedRects(bool on) { recordInvalidations(on); }
 
 std::vector<RECT> invalidatedRects(HWND window) {
