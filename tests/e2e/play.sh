@@ -11,6 +11,8 @@
 set -euo pipefail
 # shellcheck source=../support/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# shellcheck source=../support/board.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/board.sh"
 game=$(readlink -f "$1")
 scale=${2:-1}
 keys=${3:-}
@@ -28,7 +30,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     [[ -s "$work/game.log" ]] && { echo "the game said:" >&2; cat "$work/game.log" >&2; }
-    [[ -f "$work/shot.png" ]] && cp "$work/shot.png" "/tmp/ruvo-e2e-failure.png" && echo "screenshot: /tmp/ruvo-e2e-failure.png" >&2
+    [[ -f "$work/board.png" ]] && cp "$work/board.png" "/tmp/ruvo-e2e-failure.png" && echo "screenshot: /tmp/ruvo-e2e-failure.png" >&2
     exit 1
 }
 
@@ -54,47 +56,20 @@ done
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
 winx=$X; winy=$Y
 
-# Finds the board in a screenshot of the window: the black frame's bounding
-# box is the board widened by a tenth of a cell on each side.
-locate_board() {
-    import -window "$window" "$work/shot.png"
-    # Black runs of 20 logical pixels or more are the frame and the block
-    # outlines; the menu's letters are shorter and drop out.
-    read -r left top right bottom < <(convert "$work/shot.png" -fill white +opaque black -negate \
-        -morphology Open "Rectangle:$((20 * scale))x1" -trim -format '%X %Y %w %h' info: | tr -d '+' |
-        awk '{print $1, $2, $1+$3, $2+$4}')
-    local width=$((right - left))
-    cell=$(((width * 10 + 26) / 52))
-    originx=$((left + cell / 10))
-    originy=$((top + cell / 10))
-}
-
 # The screen point in the middle of a cell.
 cell_point() { echo "$((winx + originx + $1 * cell + cell / 2)) $((winy + originy + $2 * cell + cell / 2))"; }
 
 # The window may be mapped before its first paint has reached the screen.
 deadline=$((SECONDS + 60))
-until locate_board 2>/dev/null && [[ $cell -ge $((20 * scale)) ]]; do
-    ((SECONDS < deadline)) || fail "the board was not found within 60 s (cell ${cell:-none})"
+until board_locate "$window" "$work" "$scale"; do
+    ((SECONDS < deadline)) || fail "the board was not found within 60 s (cell $cell)"
     sleep 0.1
 done
 echo "board: cell $cell at ($originx, $originy)"
 
 # Waits until the window shows the position (its 40-character text) at
 # rest, or fails after DEADLINE seconds (60 unless given) with what it shows.
-wait_board() {
-    local position=$1 what=$2 deadline=$((SECONDS + ${3:-60}))
-    until import -window "$window" -depth 8 "ppm:$work/board.ppm" 2>/dev/null &&
-        "$(dirname "$0")/board_shown.py" "$work/board.ppm" "$originx" "$originy" "$cell" "$position" \
-            >"$work/board.txt"; do
-        if ((SECONDS >= deadline)); then
-            cat "$work/board.txt" >&2
-            convert "$work/board.ppm" "$work/shot.png" 2>/dev/null || true
-            fail "$what"
-        fi
-        sleep 0.05
-    done
-}
+wait_board() { board_wait "$window" "$work" "$1" "${3:-60}" || fail "$2"; }
 
 # Drags the block in cell (col, row) to cell (col2, row2) as a hand would,
 # in small steps with the button held, each once the pointer is there; the
