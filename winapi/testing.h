@@ -20,6 +20,11 @@ void init(int &argc, char **argv);
 // so queued repaints, timers and posted messages are handled.
 void processEvents(int milliseconds = 0);
 
+// Runs Qt's event loop until the condition holds, for at most the deadline;
+// whether it holds. For what Qt does in its own time (a repaint, a timer's
+// ticks): a test waits for it, never for a fixed time.
+bool processEventsUntil(const std::function<bool()> &condition, int deadlineMilliseconds = 30000);
+
 // The module handle winapi's main gives WinMain.
 HINSTANCE instance();
 
@@ -100,6 +105,14 @@ std::vector<HWND> windows();
 // clientScale tells.
 QImage clientImage(HWND window);
 qreal clientScale(HWND window);
+// Whether the window shows what it painted: it is visible, Qt has shown its
+// client area since it was last shown, and nothing waits in its update region. A
+// client image read then is the one on screen, unless reading it found that
+// Qt replaced its store (which asks for a repaint: painted turns false).
+bool painted(HWND window);
+// How many times Qt has shown the window's client area (its paint events)
+// since the window was last shown.
+int clientPaints(HWND window);
 // Every rectangle passed to InvalidateRect for the window since the last
 // clear (a NULL rectangle is recorded as the whole client area), while the
 // record is on: it is off until recordInvalidatedRects(true), which the test

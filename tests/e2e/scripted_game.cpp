@@ -42,15 +42,56 @@ void report(const QString &line) {
     std::exit(2);
 }
 
-// Runs Qt's loop until the condition holds, for at most ten seconds.
+// Runs Qt's loop until the condition holds; the deadline only ends a
+// session that is stuck, however busy the machine.
 template <typename Condition>
 void waitFor(Condition condition, const QString &what) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 10000) fail("waited in vain for " + what);
+        if (clock.elapsed() > 30000) fail("waited 30 s in vain for " + what);
         winapi::testing::processEvents(20);
     }
+}
+
+// Waits until the window system has taken a frame of the top-level: Qt's
+// update request, which on Wayland waits for the compositor's frame
+// callback. Twice, after asking for a repaint: the second comes only once
+// the compositor has presented the frame drawn after everything asked of it
+// before (so that its answers to those requests have arrived too).
+void waitForFrame(QWidget *top, const QString &what) {
+    struct UpdateSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::UpdateRequest) seen = true;
+            return false;
+        }
+    };
+    QWindow *window = top->windowHandle();
+    if (!window) fail(what + ": no window");
+    for (int round = 0; round < 2; ++round) {
+        UpdateSeen filter;
+        window->installEventFilter(&filter);
+        top->update();
+        window->requestUpdate();
+        waitFor([&filter] { return filter.seen; }, what);
+        window->removeEventFilter(&filter);
+    }
+}
+
+// The main window's client image once everything invalidated is painted
+// and on screen: reading it must not find that Qt replaced the store it
+// was drawn into (that asks for a repaint, and it is read again after it).
+QImage paintedImage(HWND window) {
+    QImage image;
+    waitFor(
+        [window, &image] {
+            if (!winapi::testing::painted(window)) return false;
+            image = winapi::testing::clientImage(window);
+            return winapi::testing::painted(window);
+        },
+        "the main window painted");
+    return image;
 }
 
 QString hashOf(const QImage &image) {
@@ -153,7 +194,7 @@ void describeIcon(const QString &name, QWindow *window) {
 // Waits until the box is on screen and drawn, then tells what it declares.
 void showBox(const QString &name, QWidget *box) {
     waitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, name + " on screen");
-    winapi::testing::processEvents(200);
+    waitForFrame(box, name + " drawn on screen");
     describeBox(name, box);
     describeIcon(name, box->windowHandle());
     // A double click on the title bar maximises a window on many desktops.
@@ -167,7 +208,9 @@ void showBox(const QString &name, QWidget *box) {
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(top, &click);
     }
-    winapi::testing::processEvents(500);
+    // A maximise would be asked of the window system at once; its answer
+    // comes before the frame drawn after the request.
+    waitForFrame(box, name + " drawn after the double click");
     report(QStringLiteral("%1 after a double click on its top: %2")
                .arg(name, box->size() == before && !box->isMaximized() ? "as before" : "changed"));
 }
@@ -189,11 +232,15 @@ void play() {
             return frame != nullptr;
         },
         "the main window on screen");
-    winapi::testing::processEvents(200);
+    QWidget *top = nullptr;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        if (shown->windowHandle() == frame) top = shown;
+    if (!top) fail("the main window has no widget");
+    waitForFrame(top, "the main window drawn on screen");
     RECT client;
     GetClientRect(window, &client);
     report(QStringLiteral("started: client %1 x %2").arg(client.right).arg(client.bottom));
-    report("client image: " + hashOf(winapi::testing::clientImage(window)));
+    report("client image: " + hashOf(paintedImage(window)));
     describeIcon("main window", frame);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         const QMargins decoration = frame->frameMargins();
@@ -214,9 +261,7 @@ void play() {
 
     // The first menu of the bar, opened: a pop-up, no window the desktop shows.
     QMenu *menu = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->windowHandle() == frame)
-            if (auto *bar = top->findChild<QMenuBar *>()) menu = bar->actions().value(0)->menu();
+    if (auto *bar = top->findChild<QMenuBar *>()) menu = bar->actions().value(0)->menu();
     if (!menu) fail("the main window has no menu");
     menu->popup(frame->geometry().topLeft() + QPoint(10, 30));
     waitFor([menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); }, "the menu on screen");

@@ -1,7 +1,8 @@
 // Prints the keys that play solution 1 from Start 1 by the keyboard alone,
 // as xdotool names them: one line per move (walking the cursor to the block,
-// picking it up, the arrow), a last line that puts the block down, and then
-// the position text the board ends in.
+// picking it up, the arrow) and a last line that puts the block down, each
+// followed by a tab and the position text the board shows after it; the
+// first line has no keys and the start position.
 #include <stdio.h>
 #include <string.h>
 
@@ -11,11 +12,19 @@
 #include "model/board.h"
 #include "model/solver.h"
 
+static void printLine(const std::string &keys, const Piece *board) {
+    printf("%s\t", keys.c_str());
+    for (int i = 0; i < pieceCount; ++i)
+        printf("%c%c%c%c", board[i].x + '0', board[i].y + '0', board[i].width + '0', board[i].height + '0');
+    printf("\n");
+}
+
 int main() {
     Piece board[pieceCount];
     memcpy(board, setup1, sizeof board);
     int col = 0, row = 0;  // the cursor, shown by the first arrow of all
     int held = -1;
+    printLine("", board);
     std::string line = "Right";
     for (int m = 0; (solutionTable[m] & 15) < 10; ++m) {
         const MoveCode code = solutionTable[m];
@@ -31,8 +40,6 @@ int main() {
             held = piece;
         }
         line += dx < 0 ? " Left" : dx > 0 ? " Right" : dy < 0 ? " Up" : " Down";
-        printf("%s\n", line.c_str());
-        line.clear();
 
         SolverMove moves[4 * pieceCount];
         Piece results[4 * pieceCount][pieceCount];
@@ -47,9 +54,9 @@ int main() {
         memcpy(board, results[found], sizeof board);
         col = board[piece].x;
         row = board[piece].y;
+        printLine(line, board);
+        line.clear();
     }
-    printf("Return\n");
-    for (const Piece &p : board) printf("%c%c%c%c", p.x + '0', p.y + '0', p.width + '0', p.height + '0');
-    printf("\n");
+    printLine("Return", board);
     return 0;
 }

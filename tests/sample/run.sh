@@ -31,7 +31,7 @@ export XDG_CONFIG_HOME=$scratch/config
 "$sample" >"$scratch/sample.log" 2>&1 &
 sample_pid=$!
 
-# xdotool's --sync waits for ever; bound every wait ourselves.
+# xdotool's --sync waits for ever; bound every wait ourselves (30 s).
 find_window() {
   for _ in $(seq 300); do
     if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $id ]]; then
@@ -48,8 +48,8 @@ if ! xdotool search --onlyvisible --class '^org\.example\.WinapiSample$' | grep 
   echo "sample: the window's class is not the sample's id" >&2
   exit 1
 fi
-sleep 0.5
-# Into the client area, below the frame's top line.
+# Into the client area, below the frame's top line: the window is mapped,
+# and the X server hands the click to it.
 xdotool mousemove --window "$window" 120 120 click 1
 box=$(find_window Clicked) || { echo "sample: the click showed no message box" >&2; cat "$scratch/sample.log" >&2; exit 1; }
 registry=$XDG_CONFIG_HOME/winapi-sample/registry.reg
@@ -69,9 +69,10 @@ if [[ -n ${SAMPLE_SHOT:-} ]]; then
   import -window root "$SAMPLE_SHOT"
 fi
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-for _ in $(seq 50); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   xdotool search --onlyvisible --name '^Clicked$' >/dev/null 2>&1 || break
-  sleep 0.1
+  sleep 0.05
 done
 if xdotool search --onlyvisible --name '^Clicked$' >/dev/null 2>&1; then
   echo "sample: the message box did not close on Return" >&2
@@ -80,9 +81,10 @@ fi
 # Esc asks the window to close: WM_CLOSE, DestroyWindow, WM_DESTROY, the quit message.
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key Escape
-for _ in $(seq 50); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   kill -0 "$sample_pid" 2>/dev/null || break
-  sleep 0.1
+  sleep 0.05
 done
 if kill -0 "$sample_pid" 2>/dev/null; then
   echo "sample: the program did not end after its window was closed" >&2

@@ -43,9 +43,23 @@ protected:
         };
     }
 
+    // Runs Qt's loop until the window shows all it painted.
+    static void untilPainted(HWND window) {
+        EXPECT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }))
+            << "the window was not painted";
+    }
+
+    // Runs Qt's loop until its next paint event of the client area is done.
+    static void qtRepaints(HWND window) {
+        const int before = winapi::testing::clientPaints(window);
+        EXPECT_TRUE(winapi::testing::processEventsUntil([window, before] {
+            return winapi::testing::clientPaints(window) > before && winapi::testing::painted(window);
+        })) << "Qt did not paint the client area";
+    }
+
     static HWND shownAndPainted(const Options &options = Options{}) {
         HWND window = shown(options);
-        winapi::testing::processEvents(20);
+        untilPainted(window);
         return window;
     }
 
@@ -102,7 +116,7 @@ protected:
         EXPECT_FALSE(bound(window));
         EXPECT_TRUE(winapi::testing::clientImage(window) == pixels);
         ShowWindow(window, SW_SHOWNORMAL);
-        winapi::testing::processEvents(20);
+        untilPainted(window);
         EXPECT_TRUE(bound(window));
         EXPECT_TRUE(winapi::testing::clientImage(window) == pixels);
         expectStoreShowsImage(window);
@@ -146,7 +160,7 @@ TEST_F(BackingStore, ResizingKeepsTheOverlapAndBindsTheNewStore) {
         options.style = 0;  // only what the resize uncovers is painted
         HWND window = shownAndPainted(options);
         winapi::testing::setClientSize(window, 200, 150);
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         ASSERT_TRUE(bound(window));
         const QImage before = winapi::testing::clientImage(window);
 
@@ -154,7 +168,7 @@ TEST_F(BackingStore, ResizingKeepsTheOverlapAndBindsTheNewStore) {
         winapi::testing::setClientSize(window, c.size.width(), c.size.height());
         EXPECT_FALSE(bound(window)) << "the old store may be freed by Qt's next repaint";
         if (c.paintBeforeQt) UpdateWindow(window);
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         ASSERT_TRUE(bound(window));
         expectStoreShowsImage(window);
 
@@ -179,7 +193,7 @@ TEST_F(BackingStore, AResizeOfAClassThatRedrawsKeepsWhatTheEraseLeaves) {
         SCOPED_TRACE(ownErase ? "the procedure's erase, which draws nothing" : "the default erase");
         HWND window = shownAndPainted();
         winapi::testing::setClientSize(window, 200, 150);
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         ASSERT_TRUE(bound(window));
         const QImage before = winapi::testing::clientImage(window);
         handler = [ownErase](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -191,7 +205,7 @@ TEST_F(BackingStore, AResizeOfAClassThatRedrawsKeepsWhatTheEraseLeaves) {
             return 0;
         };
         winapi::testing::setClientSize(window, 180, 170);
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         ASSERT_TRUE(bound(window));
         expectStoreShowsImage(window);
         const QImage after = winapi::testing::clientImage(window);
@@ -281,7 +295,7 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         InvalidateRect(window, &part, TRUE);
         UpdateWindow(window);
         EXPECT_EQ(pixelAt(window, 25, 35), qRgb(255, 255, 255));
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         expectStoreShowsImage(window);
         EXPECT_EQ(heldApart(window), apart);
 
@@ -299,7 +313,7 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         const QImage painted = winapi::testing::clientImage(window);
         EXPECT_TRUE(painted.copy(0, size.height() - 1, size.width(), 1) == whiteRow) << "the last device row";
         EXPECT_EQ(pixelAt(window, 100, height - 3), kBlack) << "the rows above as they were";
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         EXPECT_TRUE(bound(window));
         EXPECT_TRUE(winapi::testing::clientImage(window) == painted);
         EXPECT_EQ(heldApart(window), apart);
@@ -307,14 +321,14 @@ TEST_F(BackingStore, AClientBelowAMenuBarShowsWhereQtWouldDrawIt) {
         expectHidingAndShowingKeep(window, painted);
         EXPECT_EQ(heldApart(window), apart);
         winapi::testing::setClientSize(window, 220, height + 4);
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         EXPECT_TRUE(bound(window));
         EXPECT_TRUE(winapi::testing::clientImage(window).copy(painted.rect()) == painted) << "kept through a resize";
         expectStoreShowsImage(window);
         handler = drawn;
 
         winapi::testing::setClientSize(window, 240, height + 7);
-        winapi::testing::processEvents(20);
+        qtRepaints(window);
         expectStoreShowsImage(window);
         brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         winapi::testing::reset();
@@ -342,7 +356,7 @@ TEST_F(BackingStore, LosingAndRegainingTheFocusRepaintsNothing) {
     winapi::testing::processEvents(20);
     EXPECT_EQ(counter.paints, 0);
     InvalidateRect(window, nullptr, FALSE);
-    winapi::testing::processEvents(20);
+    qtRepaints(window);
     EXPECT_EQ(counter.paints, 1) << "the counter sees the client's paint events";
     client->removeEventFilter(&counter);
 }
@@ -370,7 +384,7 @@ TEST_F(BackingStore, ASharedCopyKeepsItsPixelsAndThePaintEventShowsTheNewOnes) {
     EXPECT_EQ(held.pixel(inside), kBlack) << "the copy keeps its pixels";
     EXPECT_EQ(shownByStore(window).pixel(inside), kBlack);
 
-    winapi::testing::processEvents(20);
+    qtRepaints(window);
     EXPECT_TRUE(bound(window));
     expectStoreShowsImage(window);
 }
@@ -387,7 +401,7 @@ TEST_F(BackingStore, AStoreReplacedUnannouncedIsNeverDrawnIntoAndTheAreaIsPainte
     InvalidateRect(window, &part, FALSE);
     UpdateWindow(window);
     EXPECT_FALSE(bound(window));
-    winapi::testing::processEvents(20);
+    qtRepaints(window);
     EXPECT_EQ(store->size(), size) << "Qt's repaint sizes the store to the window again";
     ASSERT_TRUE(bound(window));
     EXPECT_TRUE(winapi::testing::clientImage(window) == before) << "everything was painted again";
@@ -398,7 +412,7 @@ TEST_F(BackingStore, ATranslucentWindowKeepsItsOwnImageAndACopyShowsIt) {
     HWND window = create();
     winapi::topLevelWidget(window)->setAttribute(Qt::WA_TranslucentBackground);
     ShowWindow(window, SW_SHOWNORMAL);
-    winapi::testing::processEvents(20);
+    untilPainted(window);
     EXPECT_FALSE(bound(window));
     expectStoreShowsImage(window);
 }

@@ -229,7 +229,7 @@ TEST_F(Density, WindowsKeepTheirLogicalSizeAtTheScreensDensity) {
     EXPECT_EQ(winapi::testing::clientImage(window).size(), QSize(deviceOf(292, screen), deviceOf(273, screen)));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), QGuiApplication::primaryScreen()->geometry().width());
     ShowWindow(window, SW_SHOWNORMAL);
-    winapi::testing::processEvents(20);
+    EXPECT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }));
     ASSERT_GE(indexOf(WM_SIZE), 0);
     EXPECT_EQ(received[size_t(indexOf(WM_SIZE))].lParam, MAKELPARAM(292, 273));
     EXPECT_EQ(winapi::topLevelWidget(window)->size(), QSize(292, 273)) << "no menu, and the decoration on top";

@@ -17,7 +17,8 @@ double processSeconds() {
 
 TEST_F(Idle, AWindowLeftAloneForASecondCostsAlmostNoProcessorTime) {
     HWND window = shown();
-    winapi::testing::processEvents(50);
+    // The start-up's painting done first: it is not idling.
+    ASSERT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }));
     QTimer::singleShot(1000, [] { PostQuitMessage(0); });
     const double start = processSeconds();
     MSG message;

@@ -178,12 +178,12 @@ TEST_F(Paint, HiddenWindowsWaitAndQtPaintsWhatIsPending) {
     UpdateWindow(window);
     EXPECT_TRUE(painter.painted.empty());
     ShowWindow(window, SW_SHOWNORMAL);
-    winapi::testing::processEvents(50);
+    winapi::testing::processEventsUntil([&painter] { return !painter.painted.empty(); });
     ASSERT_EQ(painter.painted.size(), 1u) << "the first show paints through Qt";
 
     const RECT r{5, 5, 8, 8};
     InvalidateRect(window, &r, TRUE);
-    winapi::testing::processEvents(50);
+    winapi::testing::processEventsUntil([&painter] { return painter.painted.size() >= 2; });
     ASSERT_EQ(painter.painted.size(), 2u) << "InvalidateRect alone leads to WM_PAINT";
     EXPECT_TRUE(painter.painted[1] == r);
 }

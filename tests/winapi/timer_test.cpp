@@ -1,6 +1,7 @@
 // Timers: ticks with their id, restarting, killing, and ticks inside a
 // modal box's loop.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,12 +21,14 @@ TEST_F(Timer, TicksCarryTheIdUntilKilled) {
     EXPECT_EQ(SetTimer(window, 1, 10, nullptr), UINT_PTR(1));
     EXPECT_EQ(SetTimer(window, 2, 10, nullptr), UINT_PTR(2));
     EXPECT_EQ(SetTimer(window, 2, 20, nullptr), UINT_PTR(2)) << "the same id again restarts it";
-    winapi::testing::processEvents(200);
     int ones = 0, twos = 0;
-    for (const Received &r : received)
-        if (r.message == WM_TIMER) (r.wParam == 1 ? ones : twos)++;
-    EXPECT_GE(ones, 3);
-    EXPECT_GE(twos, 2);
+    const auto ticked = [&] {
+        ones = twos = 0;
+        for (const Received &r : received)
+            if (r.message == WM_TIMER) (r.wParam == 1 ? ones : twos)++;
+        return ones >= 3 && twos >= 2;
+    };
+    EXPECT_TRUE(winapi::testing::processEventsUntil(ticked)) << ones << " ticks of 1, " << twos << " of 2";
     EXPECT_EQ(ones + twos, count(WM_TIMER)) << "no other ids";
 
     EXPECT_TRUE(KillTimer(window, 1));
@@ -51,8 +54,7 @@ TEST_F(Timer, ACallbackTakesTheTicksOfAWindowlessTimer) {
     callbackTicks.clear();
     UINT_PTR id = SetTimer(nullptr, 0, 10, onTick);
     ASSERT_NE(id, UINT_PTR(0));
-    winapi::testing::processEvents(100);
-    EXPECT_GE(callbackTicks.size(), 2u);
+    EXPECT_TRUE(winapi::testing::processEventsUntil([] { return callbackTicks.size() >= 2; }));
     for (UINT_PTR tick : callbackTicks) EXPECT_EQ(tick, id);
     EXPECT_TRUE(KillTimer(nullptr, id));
 }
@@ -62,11 +64,19 @@ TEST_F(Timer, TicksGoOnWhileAMessageBoxIsOpen) {
     // A real box this time: nothing scripted, no handler for unexpected boxes.
     winapi::testing::onUnexpectedBox(nullptr);
     SetTimer(window, 1, 10, nullptr);
+    // The box closes once five ticks have come (or after 30 s, when they
+    // do not come).
     int ticksInBox = -1;
-    QTimer::singleShot(300, [&ticksInBox] {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&ticksInBox, &clock] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || (count(WM_TIMER) < 5 && clock.elapsed() < 30000)) return;
         ticksInBox = count(WM_TIMER);
-        if (QWidget *box = QApplication::activeModalWidget()) box->close();
+        box->close();
     });
+    watch.start(10);
     received.clear();
     const int answer = MessageBoxA(window, "Waiting", "Timer", MB_OK);
     winapi::testing::onUnexpectedBox([](const std::string &what) { ADD_FAILURE() << "unexpected box: " << what; });

@@ -106,7 +106,7 @@ TEST_F(Window, TheMenuBarComesOutOfTheSizeWhateverItsHeightHere) {
     EXPECT_EQ(client.right, 292);
     EXPECT_EQ(client.bottom, 254);
     ShowWindow(window, SW_SHOWNORMAL);
-    winapi::testing::processEvents(50);
+    EXPECT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }));
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, 292);
     EXPECT_EQ(client.bottom, 254);

@@ -9,6 +9,8 @@
 
 # shellcheck source=../support/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# shellcheck source=../support/board.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/board.sh"
 started=$SECONDS
 xvfb_pid=""
 ruvo_pid=""
@@ -85,8 +87,8 @@ wine_focus() {
 
 # wine_window EXE [LOCALE]: starts ruvo.exe from the scratch folder, in the
 # locale's language (Wine needs no such locale on the system for that), and
-# waits for its window; sets ruvo_pid and window, and gives the window the
-# keyboard focus.
+# waits for its window; sets ruvo_pid and window, gives the window the
+# keyboard focus and waits for the board on the screen (wine_board).
 wine_window() {
     local locale=${2:-C}
     (cd "$scratch" && LC_ALL=$locale LANG=$locale exec wine "$1") >"$scratch/ruvo.log" 2>&1 &
@@ -95,19 +97,25 @@ wine_window() {
     [[ -n "$window" ]] || fail "no window titled Ruvo appeared within 60 s"
     say "window Ruvo is $window"
     wine_focus "$window" || fail "could not give the window the keyboard focus"
-    # The checks compare pictures of the window before and after a key, so
-    # the board must be on the screen first: more than the two colours of an
-    # empty frame, and the same picture twice in a row.
-    local deadline=$((SECONDS + 60)) last="" now colours
-    while :; do
-        colours=$(import -window "$window" -format '%k' info: 2>/dev/null) || colours=0
-        now=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
-        ((colours > 2)) && [[ $now == "$last" ]] && break
-        ((SECONDS < deadline)) || fail "the window showed no settled board within 60 s"
+    wine_board
+}
+
+# wine_board: finds the board in the window (board_locate), or fails after
+# 60 s.
+wine_board() {
+    local deadline=$((SECONDS + 60))
+    until board_locate "$window" "$scratch"; do
+        ((SECONDS < deadline)) || fail "no board was found in the window within 60 s"
         kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended before it painted its board"
-        last=$now
-        sleep 0.3
+        sleep 0.1
     done
+}
+
+# wine_board_wait POSITION WHY [SECONDS [--moved|--at-exit]]: returns once
+# the window shows the position (board_wait), or fails after SECONDS (60
+# unless given) saying why.
+wine_board_wait() {
+    board_wait "$window" "$scratch" "$1" "${3:-60}" ${4:+"$4"} || fail "$2"
 }
 
 # A pop-up menu of ruvo.exe is an unnamed window of its own, shown beside the

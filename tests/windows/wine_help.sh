@@ -60,13 +60,14 @@ while read -r language locale popup item game_menu exit_item; do
         kill -0 "$ruvo_pid" 2>/dev/null || fail "[$language] ruvo.exe ended after Help..."
         sleep 0.2
     done
-    sleep 1
+    wine_focus "$window" || fail "[$language] the game's window cannot take the focus after Help..."
+    wine_exit "$game_menu" "$exit_item"
+    # Every process Wine started has ended, a second browser among them.
+    timeout 60 wineserver -w || fail "[$language] Wine's processes did not end within 60 s"
     asked=$(opened_paths)
     say "[$language] the browser was asked to open: $asked"
     [[ $(printf '%s\n' "$asked" | grep -c .) -eq 1 ]] || fail "[$language] the browser was started more than once: $asked"
     [[ $(realpath -m "$asked") == "$(realpath "$page")" ]] || fail "[$language] the browser got $asked, not $page"
-    wine_focus "$window" || fail "[$language] the game's window cannot take the focus after Help..."
-    wine_exit "$game_menu" "$exit_item"
 done <<'EOF_TABLE'
 en C question h g e
 de de_DE.UTF-8 h h s e

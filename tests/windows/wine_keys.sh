@@ -24,31 +24,16 @@ check=wine_keys
 source "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh"
 wine_start
 wine_window "$exe"
-sleep 1
 
-window_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
-
-# Presses the keys and waits until the picture has changed and then stayed
-# the same for two seconds.
-press_and_settle() {
-    local keys=$1 limit=$2 before last now still=0 deadline
-    before=$(window_picture)
-    xdotool key "$keys"
-    deadline=$((SECONDS + 20))
-    while [[ "$(window_picture)" == "$before" ]]; do
-        ((SECONDS < deadline)) || fail "$keys changed nothing on the screen"
-        kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended after $keys"
-        sleep 0.2
-    done
-    deadline=$((SECONDS + limit))
-    last=$(window_picture)
-    while ((still < 2)); do
-        ((SECONDS < deadline)) || fail "the board did not come to rest within $limit s after $keys"
-        sleep 1
-        now=$(window_picture)
-        if [[ "$now" == "$last" ]]; then ((still += 1)); else still=0; fi
-        last=$now
-    done
+# press KEYS POSITION [--moved|--at-exit]: presses the keys (each carried
+# out in turn: those typed during a move wait for it) and waits until the
+# board shows the position (or, with the option, another one, or one at the
+# exit, of the same blocks: board_wait).
+press() {
+    local keys=$1 position=$2
+    # shellcheck disable=SC2086
+    xdotool key --delay 20 $keys
+    wine_board_wait "$position" "the board did not come to rest within 60 s after $keys" 60 ${3:+"$3"}
 }
 
 stored_position() {
@@ -80,58 +65,58 @@ same_sizes() {
     done
 }
 
-press_and_settle h 20
+press h "$setup1_text" --moved
 save_position
 after_hint=$saved
 [[ "$after_hint" != "$setup1_text" ]] && same_sizes "$after_hint" ||
     fail "H stored $after_hint, not one move from $setup1_text"
 say "H played one move: $after_hint"
 
-press_and_settle BackSpace 10
+press BackSpace "$setup1_text"
 save_position
 [[ "$saved" == "$setup1_text" ]] || fail "Backspace left $saved, expected the start $setup1_text"
 say "Backspace took it back"
 
-press_and_settle ctrl+y 10
+press ctrl+y "$after_hint"
 save_position
 [[ "$saved" == "$after_hint" ]] || fail "Ctrl+Y left $saved, expected $after_hint"
 say "Ctrl+Y made it again"
 
-press_and_settle l 120
+press l "$after_hint" --at-exit
 save_position
 at_exit "$saved" && same_sizes "$saved" || fail "L left $saved: the key piece is not at the exit"
 solved_text=$saved
 say "L played to the exit: $saved"
 import -window root "$shots/wine-keys.png" && say "screenshot: $shots/wine-keys.png"
 
-press_and_settle ctrl+z 10
+press ctrl+z "$solved_text" --moved
 save_position
 ! at_exit "$saved" || fail "Ctrl+Z left the key piece at the exit: $saved"
 say "Ctrl+Z took back the last move: $saved"
 
-press_and_settle ctrl+shift+z 10
+press ctrl+shift+z "$solved_text"
 save_position
 [[ "$saved" == "$solved_text" ]] || fail "Ctrl+Shift+Z left $saved, expected $solved_text"
 say "Ctrl+Shift+Z made it again"
 
-# The position is saved: Start 1 asks nothing. Every key here changes the
-# picture: the first arrow shows the cursor on the top-left block, the
-# others walk it to block 1, Return picks it up (a second frame), Left
-# moves it into the free cell, Return puts it down.
+# The position is saved: Start 1 asks nothing. The first arrow shows the
+# cursor on the top-left block, the others walk it to block 1, Return
+# picks it up, Left moves it into the free cell, Return puts it down.
 wine_menu g 1
-for key in Right Down Right Return Left Return; do press_and_settle "$key" 10; done
+wine_board_wait "$setup1_text" "Start 1 did not set up its position"
+press "Right Down Right Return Left Return" "0011011112111021302121123122031113213321"
 save_position
 [[ "$saved" == "0011011112111021302121123122031113213321" ]] || fail "block 1 moved by keys left $saved"
 say "keys moved block 1 left"
 
 # The key piece, picked up with Space, pushes block 5, which pushes block 2.
-for key in Right Right Right space Left space; do press_and_settle "$key" 10; done
+press "Right Right Right space Left space" "0011011102111021302111122122031113213321"
 save_position
 [[ "$saved" == "0011011102111021302111122122031113213321" ]] || fail "the key piece moved by keys left $saved"
 say "keys moved the key piece left with its chain"
 import -window root "$shots/wine-keyboard.png" && say "screenshot: $shots/wine-keyboard.png"
 
-press_and_settle BackSpace 10
+press BackSpace "0011011112111021302121123122031113213321"
 save_position
 [[ "$saved" == "0011011112111021302121123122031113213321" ]] || fail "Backspace after the keys left $saved"
 say "Backspace took back one move made by keys"

@@ -56,12 +56,24 @@ setup_pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Ruvo Setup$' 2>/dev/null | head -n1) || true
 [[ -n $window ]] || fail "no window Ruvo Setup appeared within 60 s"
 timeout 10 xdotool windowfocus --sync "$window" || fail "could not give Ruvo Setup the keyboard focus"
-sleep 1
+# The dialog takes keys once it is drawn: more than the colours of an empty frame.
+setup_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
+deadline=$((SECONDS + 60))
+until (($(import -window "$window" -format '%k' info: 2>/dev/null || echo 0) > 2)); do
+    ((SECONDS < deadline)) || fail "Ruvo Setup drew no dialog within 60 s"
+    sleep 0.1
+done
 xdotool key alt+i
+# Nothing should happen: Install is greyed until the licence is accepted.
 sleep 2
 kill -0 "$setup_pid" 2>/dev/null && [[ ! -e $folder ]] || fail "Install went ahead with the licence not accepted"
+before=$(setup_picture)
 xdotool key alt+a
-sleep 0.5
+deadline=$((SECONDS + 30))
+while [[ $(setup_picture) == "$before" ]]; do
+    ((SECONDS < deadline)) || fail "Alt+A did not tick the licence's box within 30 s"
+    sleep 0.1
+done
 xdotool key alt+i
 deadline=$((SECONDS + 60))
 until [[ -e $folder/ruvo.exe ]]; do

@@ -53,34 +53,11 @@ expected=$(position_text)
 wine_start
 wine_window "$exe"
 
-window_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
-
-sleep 1
-before=$(window_picture)
 wine_menu question 1
-
-# Solution 1 starts from setup 1, which is also the first picture, so wait
-# until the picture changes, then until it stays still.
-deadline=$((SECONDS + 20))
-while [[ "$(window_picture)" == "$before" ]]; do
-    ((SECONDS < deadline)) || fail "Alt+? then 1 did not start the playback"
-    kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended during the playback"
-    sleep 0.2
-done
-say "playback started"
-# The end: three seconds without a change (a move changes the picture every
-# 10 ms tick).
-deadline=$((SECONDS + 120))
-last=$(window_picture)
-still=0
-while ((still < 3)); do
-    ((SECONDS < deadline)) || fail "the playback did not come to an end within 120 s"
-    kill -0 "$ruvo_pid" 2>/dev/null || fail "ruvo.exe ended during the playback"
-    sleep 1
-    now=$(window_picture)
-    if [[ "$now" == "$last" ]]; then ((still += 1)); else still=0; fi
-    last=$now
-done
+# The playback ends in the final grid; once that is on the screen its
+# blocks are in their cells (a move jumps at half a cell), so Save stores it
+# even while the last move's tail is still drawn.
+wine_board_wait "$expected" "the playback did not reach the final grid within 180 s" 180
 say "playback ended"
 import -window root "$shots/wine-smoke.png" && say "screenshot: $shots/wine-smoke.png"
 

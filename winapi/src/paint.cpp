@@ -431,6 +431,7 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
     paintPending(handle);
     if (!(w = findWindow(handle))) return;
     clientSurface(*w);
+    ++w->shownPaints;
     if (w->store.bound && intoStore) return;
     // Not bound (at a fractional scale the image may be a device pixel
     // larger than its place in the store): what Qt's painter would draw of

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,6 +91,16 @@ void processEvents(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool processEventsUntil(const std::function<bool()> &condition, int deadlineMilliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > deadlineMilliseconds) return false;
+        processEvents(5);
+    }
+    return true;
 }
 
 HINSTANCE instance() { return moduleInstance(); }
@@ -191,6 +202,16 @@ std::vector<HWND> windows() { return liveWindows(); }
 qreal clientScale(HWND window) {
     Window *w = findWindow(window);
     return w ? w->scale : 0;
+}
+
+bool painted(HWND window) {
+    const Window *w = findWindow(window);
+    return w && w->visible && w->shownPaints > 0 && w->update.isEmpty() && !w->kept.waiting;
+}
+
+int clientPaints(HWND window) {
+    const Window *w = findWindow(window);
+    return w ? w->shownPaints : 0;
 }
 
 void recordInvalidatedRects(bool on) { recordInvalidations(on); }

@@ -509,6 +509,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     const BOOL wasVisible = w->visible;
     if (command == SW_HIDE) {
         w->visible = false;
+        w->shownPaints = 0;
         w->style &= ~WS_VISIBLE;
         w->frame->hide();
         return wasVisible;

@@ -98,6 +98,7 @@ struct Window {
     bool beganPaint = false;   // BeginPaint ran during the current WM_PAINT
     HDC erasingWhole = nullptr;  // the DC of a WM_ERASEBKGND running for the whole client area
     bool painting = false;     // WM_PAINT is running
+    int shownPaints = 0;       // Qt's paint events of the client area since it was last shown
     std::vector<RECT> invalidated;  // every InvalidateRect while tests record them
 };
 

@@ -33,27 +33,42 @@ export LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QT_QPA_PLATFORM=xcb
 "$program" >"$work/log" 2>/dev/null &
 program_pid=$!
 window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^KeyLog$' 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] && break
+deadline=$((SECONDS + 60))
+until window=$(xdotool search --onlyvisible --name '^KeyLog$' 2>/dev/null | head -n 1) && [[ -n "$window" ]]; do
+    ((SECONDS < deadline)) || fail "no window titled KeyLog appeared within 60 s"
     sleep 0.1
 done
-[[ -n "$window" ]] || fail "no window titled KeyLog appeared"
 xdotool windowfocus --sync "$window"
 
-# Sends the keys one by one, then waits until the log has the line.
+# Waits up to 30 s until the log has the line.
+wait_line() {
+    local deadline=$((SECONDS + 30))
+    until grep -qxF "$1" "$work/log"; do
+        ((SECONDS < deadline)) || fail "no \"$1\" after the keys $2"
+        sleep 0.05
+    done
+}
+
+# Sends the keys one after the other (the program takes them in turn), then
+# waits until the log has the line.
 keys_until() {
     local line=$1
     shift
-    for key in "$@"; do
-        xdotool key "$key"
-        sleep 0.2
+    xdotool key --delay 20 "$@"
+    wait_line "$line" "$*"
+}
+
+# The same for keys that open a pop-up menu and the key of its item, which
+# goes once the pop-up is on the screen (a key before would reach the bar).
+menu_until() {
+    local line=$1 item=${!#} deadline=$((SECONDS + 30))
+    xdotool key --delay 20 "${@:2:$#-2}"
+    until xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qvx "$window"; do
+        ((SECONDS < deadline)) || fail "no menu opened for the keys ${*:2:$#-2}"
+        sleep 0.05
     done
-    for _ in $(seq 50); do
-        grep -qxF "$line" "$work/log" && return 0
-        sleep 0.1
-    done
-    fail "no \"$line\" after the keys $*"
+    xdotool key "$item"
+    wait_line "$line" "${*:2}"
 }
 
 # The pop-up menu on the screen, if one is: a window of the program's own
@@ -79,9 +94,9 @@ await_line() {
 keys_until "keydown 0x2f" 0xff6a
 keys_until "keydown 0x70" F1
 keys_until "syskeydown 0x79" F10
-keys_until "command 109" Right Return 1
+menu_until "command 109" Right Return 1
 : >"$work/log"
-keys_until "command 109" alt Right Return 1
+menu_until "command 109" alt Right Return 1
 
 # A second F10 leaves the bar, as on Windows: the arrow after it is the
 # window's.
