@@ -61,6 +61,19 @@ bool sameStore(const Window &w, const Window::StoreView &view) {
            image->devicePixelRatio() == view.ratio;
 }
 
+// Whether the store is the one the view was made of with another buffer
+// behind it: at the same size, ratio and layout only the pixels' address
+// differs. Qt's Wayland store hands out another buffer while the compositor
+// still holds the last one, and gives it the last one's pixels first.
+bool swappedBuffer(const Window &w, const Window::StoreView &view) {
+    const QImage *image = storeImage(w);
+    if (!image) return false;
+    const QBackingStore *store = w.frame->backingStore();
+    return store == view.store && store->size() == view.storeSize && w.frame->devicePixelRatioF() == view.ratio &&
+           image->constBits() != view.bits && image->size() == view.size && image->bytesPerLine() == view.stride &&
+           image->format() == view.format && image->devicePixelRatio() == view.ratio;
+}
+
 uchar *viewPixels(const Window::StoreView &view) {
     return const_cast<uchar *>(view.bits) + qsizetype(view.offset.y()) * view.stride +
            qsizetype(view.offset.x()) * 4;
@@ -176,9 +189,11 @@ void fillView(Window &w) {
 
 // Checks a bound view against the store Qt has now. A view that drawing
 // replaced (a shared copy detached) already has pixels of its own; one whose
-// client moved within the same store takes a copy of them; one whose store
-// Qt replaced may point to freed memory and is never read: the area is
-// blank and painted again (unless its pixels are still waiting in own).
+// store only swapped its buffer follows it to the new one, which holds the
+// same pixels; one whose client moved within the same store takes a copy of
+// them; one whose store Qt replaced may point to freed memory and is never
+// read: the area is blank and painted again (unless its pixels are still
+// waiting in own).
 void checkStore(Window &w) {
     if (!w.store.bound) return;
     if (w.image.constBits() != viewPixels(w.store)) {
@@ -188,6 +203,10 @@ void checkStore(Window &w) {
         }
         w.store.bound = w.store.pending = false;
         return;
+    }
+    if (swappedBuffer(w, w.store)) {
+        w.store.bits = storeImage(w)->constBits();
+        w.image = QImage(viewPixels(w.store), w.image.width(), w.image.height(), w.store.stride, w.store.format);
     }
     if (!sameStore(w, w.store)) {
         const bool pending = w.store.pending;
