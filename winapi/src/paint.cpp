@@ -332,7 +332,29 @@ bool classBrushColor(const Window &w, COLORREF &color) {
     return true;
 }
 
+void deferErase(Window &w, const QRegion &area, QRgb color) {
+    if (!w.eraseArea.isEmpty() && w.eraseColor != color) settleErase(w);
+    w.eraseArea += area;
+    w.eraseColor = color;
+}
+
+void settleErase(Window &w, const QRegion &covered) {
+    if (w.eraseArea.isEmpty()) return;
+    const QRegion area = std::exchange(w.eraseArea, QRegion()) - covered;
+    const int height = w.image.height();
+    for (const QRect &r : area) {
+        fillArea(w.image, r & w.image.rect(), w.eraseColor);
+        if (!w.tail.isNull()) fillArea(w.tail, (r & QRect(0, height, w.tail.width(), w.tail.height())).translated(0, -height), w.eraseColor);
+    }
+}
+
 QImage &clientSurface(Window &w) {
+    clientSurfaceForDrawing(w);
+    settleErase(w);
+    return w.image;
+}
+
+QImage &clientSurfaceForDrawing(Window &w) {
     settleKept(w);
     checkStore(w);
     fillView(w);
@@ -354,6 +376,7 @@ QImage clientPixels(Window &w) {
 }
 
 void unbindStore(Window &w) {
+    settleErase(w);
     checkStore(w);
     if (w.store.bound) ownPixels(w);
 }
@@ -378,6 +401,7 @@ void settleKept(Window &w) {
 }
 
 void resizeClientImage(Window &w, const QSize &size, bool keep) {
+    settleErase(w);
     settleKept(w);
     checkStore(w);
     if (keep && w.store.bound && !w.store.pending && size != deviceSize(w)) {

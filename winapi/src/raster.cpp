@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "gdi.h"
 
@@ -27,7 +28,8 @@ Surface::Surface(HDC handle) {
     if (!dc_) return;
     if (dc_->window) {
         if (Window *w = findWindow(dc_->window)) {
-            image_ = &clientSurface(*w);
+            image_ = &clientSurfaceForDrawing(*w);
+            if (!w->eraseArea.isEmpty()) erasing_ = w;
             scale_ = w->scale;
             if (!w->tail.isNull()) {
                 window_ = w;
@@ -88,7 +90,17 @@ void fillPixels(uchar *first, qsizetype stride, int width, int height, QRgb colo
     }
 }
 
-QImage Surface::whole() const { return window_ ? clientPixels(*window_) : *image_; }
+QImage Surface::whole() const { return window_ ? clientPixels(*window_) : image(); }
+
+void Surface::covers(const QRect &area) {
+    if (!erasing_) return;
+    for (const QRect &clip : clipRects_) covered_ += area & clip;
+}
+
+void Surface::settleNow() const {
+    Window *w = std::exchange(erasing_, nullptr);
+    settleErase(*w, covered_);
+}
 
 QRect Surface::logicalBounds() const {
     if (scale_ == 1.0) return clipBounds_;
@@ -337,7 +349,16 @@ void focusFrame(Surface &surface, const RECT &r) {
 
 void fillClip(HDC handle, COLORREF color) {
     Surface surface(handle);
-    if (surface.valid()) surface.fillDevice(surface.area(), rgbOf(color));
+    if (!surface.valid()) return;
+    // A window's erase is made at the next drawing, which often covers much
+    // of it at once (the blocks a move repaints): those pixels are set once.
+    if (Window *w = surface.dc().window ? findWindow(surface.dc().window) : nullptr) {
+        QRegion area;
+        for (const QRect &clip : surface.clipRects()) area += clip;
+        deferErase(*w, area, rgbOf(color));
+        return;
+    }
+    surface.fillDevice(surface.area(), rgbOf(color));
 }
 
 }  // namespace winapi
@@ -396,6 +417,8 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     // The outline's outer box and the inside it leaves, inclusive pixel bounds.
     const QRect outer(QPoint(left - outward, top - outward), QPoint(right - 1 + outward, bottom - 1 + outward));
     const QRect inner(QPoint(left + inward + 1, top + inward + 1), QPoint(right - 2 - inward, bottom - 2 - inward));
+    // Outline and inside together set every pixel of the outer box.
+    if (hasBrush || inner.isEmpty()) surface.covers(surface.toDevice(outer));
     if (hasBrush) surface.fill(inner, rgbOf(brush->color));
     if (inner.isEmpty()) {
         surface.fill(outer, color);

@@ -91,6 +91,12 @@ struct Window {
         StoreView view;
     } kept;
     bool fillPending = false;  // the image is the class brush's colour throughout, not yet filled in
+    // The default erase's fill of part of the image, not yet made: its
+    // device pixels (rows below the image are the tail's) and colour. It is
+    // made at the first touch of the pixels after it, less what the drawing
+    // that touches them first covers wholly.
+    QRegion eraseArea;
+    QRgb eraseColor = 0;
     qreal scale = 1.0;         // device pixels per logical pixel of the image
     qreal pretendedScale = 0;  // testing::setDeviceScale for this window; 0: none
     QRegion update;            // the update region
@@ -157,6 +163,15 @@ bool classBrushColor(const Window &window, COLORREF &color);
 // the backing store still is one: a store Qt replaced meanwhile is never
 // touched (the area is blank and invalidated then).
 QImage &clientSurface(Window &window);
+// The same for a drawing call, which settles the erase waiting itself
+// (Surface): the image as it is, the erase not made.
+QImage &clientSurfaceForDrawing(Window &window);
+// The default erase's fill of the device pixels: made later (eraseArea),
+// with what an earlier one still waits for.
+void deferErase(Window &window, const QRegion &area, QRgb color);
+// Makes the erase that waits, but for the pixels of covered, which the
+// drawing about to begin sets every one of.
+void settleErase(Window &window, const QRegion &covered = QRegion());
 // Gives the retained image pixels of its own (a copy of the view) before Qt
 // may replace or drop the backing store: resizes, moves, hiding, another
 // screen, destruction. The next paint event binds it again.
