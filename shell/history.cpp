@@ -24,6 +24,7 @@ static std::deque<Places> history;  // history[0] is where it started
 static size_t current;              // the entry the board shows
 static std::vector<MoveCode> shortest;  // what H and L play, ended by an end code
 static WPARAM shortestKey;              // the one of them that played it
+static bool shortestWhole;              // L: the whole solution, a playback
 // The position the search last found no solution from and the bounds it
 // searched under, so that asking again there does not search again.
 static Piece unsolvable[pieceCount];
@@ -54,6 +55,7 @@ void forgetHistory() {
     current = 0;
     shortest.clear();
     shortestKey = 0;
+    shortestWhole = false;
     std::fill(unsolvable, unsolvable + pieceCount, Piece{});
     unsolvableBounds = SolverBounds{};
 }
@@ -138,14 +140,19 @@ static void playShortest(HWND window, bool whole) {
         shortest.push_back(moveCode(move.piece, move.dx, move.dy));
     }
     shortest.push_back(endCode);
+    shortestWhole = whole;
     playMoves(window, shortest.data(), int(shortest.size()));
 }
 
 enum Action { None, Undo, Redo, Hint, Whole };
 
-static Action actionOf(WPARAM key) {
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
+int modifiersNow() {
+    return (GetKeyState(VK_CONTROL) < 0 ? controlHeld : 0) | (GetKeyState(VK_SHIFT) < 0 ? shiftHeld : 0);
+}
+
+static Action actionOf(WPARAM key, int modifiers) {
+    const bool control = (modifiers & controlHeld) != 0;
+    const bool shift = (modifiers & shiftHeld) != 0;
     if (key == VK_BACK || (control && !shift && key == 'Z')) return Undo;
     if (control && (key == 'Y' || (shift && key == 'Z'))) return Redo;
     if (!control && key == 'H') return Hint;
@@ -153,12 +160,14 @@ static Action actionOf(WPARAM key) {
     return None;
 }
 
-int isHistoryKey(WPARAM key) { return actionOf(key) != None; }
+int isHistoryKey(WPARAM key, int modifiers) { return actionOf(key, modifiers) != None; }
+
+int playingHint() { return playingFrom(shortest.data()) && !shortestWhole; }
 
 int repeatsPlayback(WPARAM key) { return playingFrom(shortest.data()) && key == shortestKey; }
 
-void historyKey(HWND window, WPARAM key) {
-    const Action action = actionOf(key);
+void historyKey(HWND window, WPARAM key, int modifiers) {
+    const Action action = actionOf(key, modifiers);
     // After a win the board takes nothing until a new start.
     if (action == None || solved) return;
 

@@ -20,12 +20,21 @@ void recordMove();
 // this way.
 void settleChain(HWND window);
 
+// Ctrl and Shift as a key was typed with them: a key that waits keeps the
+// modifiers of its press, whatever is held when it is carried out.
+const int controlHeld = 1, shiftHeld = 2;
+// The modifiers held now.
+int modifiersNow();
+
 // The keys of the history and the solver, for a key that did not stop a
 // playback: Ctrl+Z and Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, H plays
 // the next move of a shortest solution, L the whole of it.
-void historyKey(HWND window, WPARAM key);
-// 1 if the key is one of those (with the modifiers held now).
-int isHistoryKey(WPARAM key);
+void historyKey(HWND window, WPARAM key, int modifiers);
+// 1 if the key with those modifiers is one of them.
+int isHistoryKey(WPARAM key, int modifiers);
+// 1 while the move of a hint (H) plays: the player's own move, which the
+// win test follows as it follows a release.
+int playingHint();
 // 1 while the moves the key started are playing: a repeat of that key (held
 // down) lets them play on.
 int repeatsPlayback(WPARAM key);

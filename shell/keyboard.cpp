@@ -8,25 +8,32 @@
 #include "shell/mainwindow.h"
 #include "shell/pointer.h"
 
-// Keys pressed while a move by keys is animated wait here; a held key's
-// repeats are kept only while nothing else waits, so letting go of an arrow
-// does not leave a backlog of moves.
+// Keys pressed while a move by keys is animated wait here, each with the
+// modifiers it was typed with; a held key's repeats are kept only while
+// nothing else waits, so letting go of an arrow does not leave a backlog of
+// moves. A key that finds the queue full is refused with a beep.
 static const int queueSize = 8;
+
+struct WaitingKey {
+    WPARAM key;
+    int modifiers;
+};
 
 static int cursorShown;          // from the first arrow until a mouse press
 static short cursorCol, cursorRow;
 static Piece *keyHeld;           // the block picked up by keys, or none
 static short grabCol, grabRow;   // the cursor's cell inside it
 static MoveCode keyMove[2];      // what the player animates for one move by keys
-static WPARAM waiting[queueSize];
+static WaitingKey waiting[queueSize];
 static int waitingCount;
 // The frame as last drawn, so that a change repaints both places.
 static RECT shownFrame;
 static int shownHeld;
 
-// A focus frame sits this far inside the block's outline; the held frame as
-// far again inside the first.
+// A focus frame sits this far inside the block's outline; a held block's
+// frame is this many lines thick.
 static const int frameInset = 2;
+static const int heldFrameLines = 3;
 
 static int clampCell(int value, int count) { return value < 0 ? 0 : value >= count ? count - 1 : value; }
 
@@ -74,11 +81,28 @@ void followCursor(HWND window) {
     UpdateWindow(window);
 }
 
+// One dotted frame: a black outline with every other pixel of it inverted
+// to white. Black and white dots show on every ground the cursor stands
+// on: a white block, the picture's black lines, the grey of a free cell.
+static void drawDottedFrame(HDC dc, const RECT &r) {
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    DrawFocusRect(dc, &r);
+}
+
 void drawCursor(HDC dc) {
     if (IsRectEmpty(&shownFrame)) return;
-    DrawFocusRect(dc, &shownFrame);
-    const RECT inner = insetRect(shownFrame, frameInset);
-    if (shownHeld && !IsRectEmpty(&inner)) DrawFocusRect(dc, &inner);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    // A held block's frame is a band of nested frames whose dots make a
+    // checkerboard, plainly thicker than the focus frame's single line.
+    const int lines = shownHeld ? heldFrameLines : 1;
+    for (int i = 0; i < lines; ++i) {
+        const RECT r = insetRect(shownFrame, i);
+        if (IsRectEmpty(&r)) break;
+        drawDottedFrame(dc, r);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
 }
 
 static void pickUp(HWND window) {
@@ -130,7 +154,7 @@ static void arrow(HWND window, int dx, int dy) {
     cursorRow = (short)clampCell(cursorRow + dy, boardRows);
 }
 
-static void carryOut(HWND window, WPARAM key) {
+static void carryOut(HWND window, WPARAM key, int modifiers) {
     switch (key) {
     case VK_LEFT:
         arrow(window, -1, 0);
@@ -159,16 +183,16 @@ static void carryOut(HWND window, WPARAM key) {
         return;
     }
     // A history key ends a move by keys as a release ends a drag.
-    if (keyHeld && isHistoryKey(key)) putDown(window);
-    historyKey(window, key);
+    if (keyHeld && isHistoryKey(key, modifiers)) putDown(window);
+    historyKey(window, key, modifiers);
 }
 
 void keyMoveEnded(HWND window) {
     while (waitingCount > 0 && !demoState.running) {
-        const WPARAM key = waiting[0];
+        const WaitingKey next = waiting[0];
         --waitingCount;
         for (int i = 0; i < waitingCount; ++i) waiting[i] = waiting[i + 1];
-        carryOut(window, key);
+        carryOut(window, next.key, next.modifiers);
     }
     // What waits behind a key that started a playback would only stop it.
     if (demoState.running && !movingByKeys()) waitingCount = 0;
@@ -185,19 +209,30 @@ void releaseKeys() {
     keyHeld = NULL;
 }
 
+static void queueKey(WPARAM key, int repeat) {
+    // Ctrl and Shift do nothing alone: they wait with the key they modify.
+    if (key == VK_CONTROL || key == VK_SHIFT) return;
+    if (repeat && waitingCount > 0) return;
+    if (waitingCount == queueSize) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    waiting[waitingCount++] = WaitingKey{key, modifiersNow()};
+}
+
 LRESULT onKeyDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const int repeat = (lParam >> 30) & 1;  // the key was already down
     // Keys left waiting by a move that something else cut short (a close
     // request stops the player) wait no longer.
     if (!movingByKeys()) waitingCount = 0;
     if (movingByKeys()) {
-        if (waitingCount < queueSize && !(repeat && waitingCount > 0)) waiting[waitingCount++] = wParam;
+        queueKey(wParam, repeat);
     } else if (demoState.running) {
         // A key during a playback only stops it; but held H goes on playing
         // hint moves and held L lets the solution run.
         if (!(repeat && repeatsPlayback(wParam))) stopDemo(window);
     } else {
-        carryOut(window, wParam);
+        carryOut(window, wParam, modifiersNow());
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

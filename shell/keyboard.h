@@ -25,8 +25,8 @@ void resetKeyboard();
 
 // Repaints where the cursor's frames were and where they are now, when the
 // block under the cursor or the held block has moved: called after every
-// message but WM_PAINT.
+// message but WM_PAINT and those a paint sends (WM_ERASEBKGND).
 void followCursor(HWND window);
-// WM_PAINT: the focus frame around the block or cell under the cursor, and a
-// second frame inside it while a block is held.
+// WM_PAINT: the dotted focus frame around the block or cell under the
+// cursor, three lines thick while a block is held.
 void drawCursor(HDC dc);

@@ -162,7 +162,8 @@ static LRESULT onClose(HWND window, WPARAM wParam, LPARAM lParam) {
 static LRESULT onCommand(HWND window, WPARAM wParam) {
     switch (wParam) {
     case IDM_EXIT:
-        DestroyWindow(window);
+        // As closing the window: a moved position is not thrown away unasked.
+        SendMessageA(window, WM_CLOSE, 0, 0);
         break;
     case IDM_START1:
         installSetup(window, setup1);
@@ -195,12 +196,17 @@ static LRESULT onCommand(HWND window, WPARAM wParam) {
 }
 
 // The playback started here (a Solution command), by the history's keys or
-// by a move made by keys; each move it ends is a move of the history.
+// by a move made by keys; each move it ends is a move of the history. A
+// hint's move is the player's: the win test follows it as it follows a
+// release. The recorded solutions and L are playbacks and leave the
+// congratulation to the next release.
 static LRESULT onTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const int byKeys = movingByKeys();
+    const int byHint = playingHint();
     if (playTick(window, boardGeometry.cellWidth, boardGeometry.cellHeight)) {
         recordMove();
         if (byKeys) keyMoveEnded(window);
+        if (byHint) checkSolved(window);
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -238,7 +244,10 @@ static LRESULT dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = dispatch(window, message, wParam, lParam);
-    // Whatever moved blocks or the geometry, the cursor's frame goes with them.
-    if (message != WM_PAINT) followCursor(window);
+    // Whatever moved blocks or the geometry, the cursor's frame goes with
+    // them; but never from inside a paint (the WM_ERASEBKGND that BeginPaint
+    // sends): a repaint asked for there is painted at once, nested in the
+    // running one, which then draws over it.
+    if (message != WM_PAINT && !painting()) followCursor(window);
     return result;
 }

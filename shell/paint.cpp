@@ -6,6 +6,7 @@
 #include "shell/keyboard.h"
 
 static HBITMAP keyPicture;
+static int paintDepth;  // WM_PAINT handlers running, nested ones counted
 static int keyPictureWidth;
 static int keyPictureHeight;
 
@@ -61,7 +62,10 @@ static void drawFrame(HDC dc) {
     DeleteObject(pen);
 }
 
+int painting() { return paintDepth > 0; }
+
 LRESULT onPaint(HWND window) {
+    ++paintDepth;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     const RECT &u = ps.rcPaint;
@@ -81,9 +85,10 @@ LRESULT onPaint(HWND window) {
         u.bottom > g.originY + 4 * g.cellHeight)
         drawFrame(dc);
 
-    // Last: the cursor's frames invert what lies under them.
+    // Last: the cursor's frame lies over whatever is under it.
     drawCursor(dc);
 
     EndPaint(window, &ps);
+    --paintDepth;
     return 0;
 }

@@ -5,6 +5,8 @@
 
 // WM_PAINT: draws what intersects the update rectangle.
 LRESULT onPaint(HWND window);
+// 1 while WM_PAINT runs, the messages BeginPaint sends included.
+int painting();
 
 void loadKeyPicture(HINSTANCE module);
 void releaseKeyPicture();

@@ -1,6 +1,7 @@
 // The frame's commands, the save question, start-up and shutdown.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "game.h"
@@ -77,14 +78,53 @@ TEST_F(Commands, Start2AnsweredCancelNoYes) {
     EXPECT_EQ(winapi::testing::pendingMessageBoxAnswers(), 0);
 }
 
-TEST_F(Commands, ExitAsksNothingCloseAsks) {
+TEST_F(Commands, ExitAsksAsClosingDoes) {
+    struct Case {
+        const char *name;
+        int answer;
+        bool saveFails;
+        bool stays;        // the window is still there, the position kept
+        bool saved;        // the moved position is in the registry
+    } cases[] = {
+        {"Cancel", IDCANCEL, false, true, false},
+        {"No", IDNO, false, false, false},
+        {"Yes", IDYES, false, false, true},
+        {"Yes, the save fails", IDYES, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProgram();
+        std::filesystem::remove_all(config.dir() + "/ruvo");
+        open();
+        makeAMove();
+        const std::string moved = text();
+        if (c.saveFails) std::ofstream(config.dir() + "/ruvo") << "not a folder";  // no registry can be written
+        scriptMessageBox(c.answer);
+        if (c.saveFails) scriptMessageBox(IDOK);  // the failure's message
+        command(IDM_EXIT);
+        ASSERT_FALSE(shownMessageBoxes().empty());
+        EXPECT_EQ(shownMessageBoxes()[0].text, askSaveText);
+        EXPECT_EQ(winapi::testing::pendingMessageBoxAnswers(), 0);
+        EXPECT_EQ(winapi::testing::windowExists(window), c.stays);
+        if (c.stays) {
+            EXPECT_EQ(text(), moved);
+            EXPECT_EQ(modified, 1);
+            winapi::testing::clearScript();
+            DestroyWindow(window);
+        }
+        MSG msg;
+        EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0) << "the quit message is posted";
+        window = nullptr;
+        if (c.saveFails) std::filesystem::remove(config.dir() + "/ruvo");
+        EXPECT_EQ(storedText() == moved, c.saved);
+    }
+
+    // Unmoved, Exit asks nothing.
+    resetProgram();
     open();
-    makeAMove();
     command(IDM_EXIT);
     EXPECT_TRUE(shownMessageBoxes().empty());
-    MSG msg;
-    EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0) << "the quit message is posted";
-    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_FALSE(winapi::testing::windowExists(window));
     window = nullptr;
 }
 

@@ -185,12 +185,17 @@ TEST_F(History, HPlaysOneMoveOfAShortestSolution) {
     openWith(nearlySolved);
     key(Qt::Key_H);
     EXPECT_EQ(demoState.running, 1);
-    EXPECT_EQ(playToEnd(), 9);
+    scriptMessageBox(IDOK);
+    for (int t = 0; t < 8; ++t) tick();
+    EXPECT_TRUE(winapi::testing::shownMessageBoxes().empty()) << "no congratulation before the move ends";
+    EXPECT_EQ(playToEnd(), 1);
     EXPECT_EQ(isSolved(), 1);
-    EXPECT_EQ(solved, 0) << "a playback runs no win test";
+    ASSERT_EQ(winapi::testing::shownMessageBoxes().size(), 1u) << "the hint's move is the player's: a win";
+    EXPECT_EQ(winapi::testing::shownMessageBoxes()[0].text, "Congratulations, you did it!!!");
+    EXPECT_EQ(solved, 1);
     EXPECT_EQ(modified, 1);
     undo();
-    EXPECT_EQ(Board[6].x, 1);
+    EXPECT_EQ(Board[6].x, 0) << "the board is locked";
 
     // From setup1 the first move is the first of the solver's solution.
     scriptMessageBox(IDNO);

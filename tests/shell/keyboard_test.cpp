@@ -29,23 +29,37 @@ protected:
         const qreal scale = winapi::testing::clientScale(window);
         return from.pixel(int(x * scale), int(y * scale));
     }
-    // Whether a focus frame's first dot sits where the frame around the
-    // block (or free cell) whose top-left cell is (col, row) begins: 2 pixels
-    // inside its outline, or 4 for the second frame of a held block. Those
-    // places lie in the white of a block or the picture's margin, or in the
-    // background of a free cell: one colour, which the dot inverts.
-    bool frameAt(int col, int row, int inset = 2) {
-        const QImage now = image();
-        const int x = 26 + 48 * col + 2 + inset, y = 31 + 48 * row + 2 + inset;
-        const QRgb before = pixel(now, x - 1, y);
-        return pixel(now, x + 1, y) == before && (pixel(now, x, y) & 0xffffff) == (~before & 0xffffff);
+    // Whether the row of pixels from (x, y) on alternates black and white,
+    // as a dotted frame's line does on any ground.
+    bool dottedRow(const QImage &from, int x, int y) {
+        for (int i = 0; i < 6; ++i) {
+            const QRgb a = pixel(from, x + i, y) & 0xffffff, b = pixel(from, x + i + 1, y) & 0xffffff;
+            if (!((a == 0 && b == 0xffffff) || (a == 0xffffff && b == 0))) return false;
+        }
+        return true;
     }
-    bool heldAt(int col, int row) { return frameAt(col, row, 4); }
+    // How many lines thick the cursor's frame is at the top of the block (or
+    // free cell) whose top-left cell is (col, row): 2 pixels inside its
+    // outline; 0 where there is none.
+    int frameLines(int col, int row) {
+        const QImage now = image();
+        const int x = 26 + 48 * col + 4 + 4, y = 31 + 48 * row + 4;
+        int lines = 0;
+        while (lines < 6 && dottedRow(now, x, y + lines)) ++lines;
+        return lines;
+    }
+    bool frameAt(int col, int row) { return frameLines(col, row) == 1; }
+    bool heldAt(int col, int row) { return frameLines(col, row) == 3; }
     // Arrows from the cursor's first place, (0, 0), to the cell.
     void cursorTo(int col, int row) {
         key(Qt::Key_Right);  // shows the cursor
         for (int c = 0; c < col; ++c) key(Qt::Key_Right);
         for (int r = 0; r < row; ++r) key(Qt::Key_Down);
+    }
+    // The release of Ctrl (Qt's event tells the modifiers before it).
+    void letGoOfControl() {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        QCoreApplication::sendEvent(winapi::findWindow(window)->client, &release);
     }
     static LPARAM cellCentre(int col, int row) { return at(26 + 48 * col + 24, 31 + 48 * row + 24); }
 
@@ -80,6 +94,36 @@ TEST_F(Keyboard, TheCursorShowsOnTheFirstArrowWalksTheBoardAndHidesOnAPress) {
     EXPECT_TRUE(image() == plain) << "without a cursor every pixel is as before";
     key(Qt::Key_Left);
     EXPECT_TRUE(frameAt(0, 1)) << "shown again where it was, not moved";
+}
+
+TEST_F(Keyboard, TheCursorChangesEveryPixelItCoversPlainlyOnEveryGround) {
+    struct Case {
+        const char *ground;
+        int col, row;
+        bool held;
+    } cases[] = {
+        {"a free cell", 0, 1, false},
+        {"a white block", 0, 0, false},
+        {"the key piece's picture", 3, 1, false},
+        {"a held block", 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        openWith("");
+        cursorTo(c.col, c.row);
+        if (c.held) key(Qt::Key_Return);
+        const QImage now = image();
+        ASSERT_EQ(now.size(), plain.size());
+        long changed = 0, levels = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) {
+                const int a = qGray(now.pixel(x, y)), b = qGray(plain.pixel(x, y));
+                if (a == b) continue;
+                ++changed;
+                levels += std::abs(a - b);
+            }
+        ASSERT_GT(changed, 0) << c.ground;
+        EXPECT_GE(levels / double(changed), 64.0) << c.ground << ": " << changed << " pixels";
+    }
 }
 
 TEST_F(Keyboard, ABlockPickedUpMovesWithItsChainOverNineTicksAsOneMove) {
@@ -157,6 +201,47 @@ TEST_F(Keyboard, ArrowsDuringAMoveAreCarriedOutNextAndHeldOnesDoNotPileUp) {
     EXPECT_EQ(Board[1].y, 1) << "only the arrow after the close moved the block";
 }
 
+TEST_F(Keyboard, KeysTypedDuringAMoveKeepTheirModifiersAndAFullQueueBeeps) {
+    // Each key is typed during the move of block 1 to column 0, and Ctrl and
+    // Shift are let go before the move ends.
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        int column;  // of block 1 afterwards
+    } cases[] = {
+        {"Ctrl+Z", {{Qt::Key_Z, Qt::ControlModifier}}, 1},
+        {"Ctrl+Z, Ctrl+Y", {{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier}}, 0},
+        {"Ctrl+Z, Ctrl+Shift+Z",
+         {{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+         0},
+    };
+    for (const Case &c : cases) {
+        openWith("");
+        cursorTo(1, 1);
+        key(Qt::Key_Return);
+        key(Qt::Key_Left);
+        ASSERT_EQ(demoState.running, 1) << c.name;
+        for (const auto &[qtKey, modifiers] : c.keys) key(qtKey, modifiers);
+        letGoOfControl();
+        ASSERT_EQ(GetKeyState(VK_CONTROL) & 0x8000, 0);
+        ticks(9);
+        EXPECT_EQ(demoState.running, 0) << c.name;
+        EXPECT_EQ(Board[1].x, c.column) << c.name;
+    }
+
+    openWith("");
+    cursorTo(1, 1);
+    key(Qt::Key_Return);
+    key(Qt::Key_Left);
+    const int beeps = winapi::testing::beeps();
+    for (int i = 0; i < 8; ++i) key(Qt::Key_Up);
+    EXPECT_EQ(winapi::testing::beeps(), beeps);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(winapi::testing::beeps(), beeps + 1) << "the ninth key is refused aloud";
+    ticks(9 * 10);
+    EXPECT_EQ(Board[1].x, 0) << "the refused Backspace undid nothing";
+}
+
 TEST_F(Keyboard, PuttingDownRunsTheWinTestAndAWinLocksPickingUp) {
     openWith(nearlySolved);
     cursorTo(1, 1);
@@ -186,6 +271,19 @@ TEST_F(Keyboard, ReturnPicksUpNothingOverAFreeCellOrWithTheCursorHidden) {
     EXPECT_EQ(demoState.running, 0);
     EXPECT_TRUE(frameAt(1, 1)) << "the cursor moved; nothing was held";
     EXPECT_TRUE(boardEquals(setup1));
+}
+
+TEST_F(Keyboard, UndoWhileABlockIsHeldLeavesTheCursorOnItsCell) {
+    cursorTo(1, 1);  // block 1
+    key(Qt::Key_Return);
+    key(Qt::Key_Left);
+    ticks(9);
+    key(Qt::Key_Right);
+    ticks(9);
+    key(Qt::Key_Backspace);  // puts block 1 down at (1, 1), then takes that move back
+    EXPECT_EQ(Board[1].x, 0);
+    EXPECT_TRUE(frameAt(1, 1)) << "the focus frame stays on the cell the block left";
+    EXPECT_FALSE(heldAt(1, 1));
 }
 
 TEST_F(Keyboard, AMousePressPutsTheBlockDownFirst) {

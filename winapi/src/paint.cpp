@@ -298,21 +298,27 @@ void invalidateRegion(Window &w, const QRegion &region, bool erase) {
 
 void paintPending(HWND window) {
     Window *w = findWindow(window);
-    if (!w || !w->visible || w->destroying || w->painting || w->update.isEmpty()) return;
+    if (!w || !w->visible || w->destroying || w->update.isEmpty()) return;
+    // A request made while a paint runs is painted at once, nested, as
+    // Windows does; but not before that paint has taken its region with
+    // BeginPaint, when it would only ask for itself again without end.
+    if (w->painting && !w->beganPaint) return;
     if (!w->sizeSent) {
         clientGeometryChanged(window);
         if (!(w = findWindow(window))) return;
     }
+    const bool outerPainting = w->painting, outerBegan = w->beganPaint;
     w->painting = true;
     w->beganPaint = false;
     callWindowProc(window, WM_PAINT, 0, 0);
     if ((w = findWindow(window))) {
-        w->painting = false;
         // A procedure that never called BeginPaint would be asked forever.
         if (!w->beganPaint) {
             w->update = QRegion();
             w->erase = false;
         }
+        w->painting = outerPainting;
+        w->beganPaint = outerBegan;
     }
 }
 

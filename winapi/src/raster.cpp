@@ -432,10 +432,12 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
 }
 
 /* Inverts the dotted focus frame of the rectangle (focusFrame); the pen,
- * brush and current position stay. */
+ * brush and current position stay. Where there is no DC to draw on it draws
+ * nothing and still succeeds, as Windows does. */
 BOOL WINAPI DrawFocusRect(HDC handle, const RECT *rect) {
+    if (!rect) return FALSE;
     Surface surface(handle);
-    if (!surface.valid() || !rect) return FALSE;
+    if (!surface.valid()) return TRUE;
     RECT r = *rect;
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
