@@ -130,8 +130,16 @@ void Surface::fillDevice(const QRect &area, QRgb color) {
 }
 
 void Surface::invertDevice(const QRect &area) {
+    // (Called for each dot of a focus frame: the clipping is inline.)
+    const auto within = [&area](const QRect &r) {
+        return area.left() <= r.right() && area.right() >= r.left() && area.top() <= r.bottom() &&
+               area.bottom() >= r.top();
+    };
+    if (area.isEmpty() || !within(clipBounds_)) return;
     for (const QRect &clip : clipRects_) {
-        const QRect part = area & clip;
+        if (!within(clip)) continue;
+        const QRect part(QPoint(std::max(area.left(), clip.left()), std::max(area.top(), clip.top())),
+                         QPoint(std::min(area.right(), clip.right()), std::min(area.bottom(), clip.bottom())));
         for (int y = part.top(); y <= part.bottom(); ++y) {
             if (mono_) {
                 uchar *row = line(y);
