@@ -137,6 +137,7 @@ void AnchorSceneWidget::resizeEvent(QResizeEvent *) {
     held_.reset();
     if (timer_) killTimer(timer_);
     timer_ = 0;
+    waiting_.clear();
 }
 
 void AnchorSceneWidget::paintEvent(QPaintEvent *event) {
@@ -145,13 +146,21 @@ void AnchorSceneWidget::paintEvent(QPaintEvent *event) {
 }
 
 void AnchorSceneWidget::keyPressEvent(QKeyEvent *event) {
-    if (!scene_ || timer_ || held_) return;
-    const bool back = scene_->offset() < 0;
-    if ((event->key() == Qt::Key_Left && !back) || (event->key() == Qt::Key_Right && back)) {
-        direction_ = back ? 1 : -1;
-        tick_ = 0;
-        timer_ = startTimer(10, Qt::PreciseTimer);
+    if (!scene_ || held_ || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)) return;
+    // Keys typed during a move wait for it, as the game's do.
+    if (timer_) {
+        if (waiting_.size() < 8) waiting_.push_back(event->key());
+        return;
     }
+    startMove(event->key());
+}
+
+void AnchorSceneWidget::startMove(int key) {
+    const bool back = scene_->offset() < 0;
+    if ((key == Qt::Key_Left && back) || (key == Qt::Key_Right && !back)) return;
+    direction_ = back ? 1 : -1;
+    tick_ = 0;
+    timer_ = startTimer(10, Qt::PreciseTimer);
 }
 
 void AnchorSceneWidget::timerEvent(QTimerEvent *) {
@@ -159,9 +168,13 @@ void AnchorSceneWidget::timerEvent(QTimerEvent *) {
     const int from = direction_ > 0 ? -scene_->cell() : 0;
     const int to = tick_ >= 9 ? from + direction_ * scene_->cell() : from + direction_ * tick_ * scene_->cell() / 10;
     update(scene_->pullKeyPieceAlone(to));
-    if (tick_ >= 9) {
-        killTimer(timer_);
-        timer_ = 0;
+    if (tick_ < 9) return;
+    killTimer(timer_);
+    timer_ = 0;
+    while (!timer_ && !waiting_.empty()) {
+        const int key = waiting_.front();
+        waiting_.pop_front();
+        startMove(key);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -83,7 +84,9 @@ private:
     QImage picture_;  // read once, as the game reads its picture once
     std::optional<AnchorScene> scene_;
     std::optional<int> held_;  // where the key piece was taken, in x
+    void startMove(int key);
     int timer_ = 0, tick_ = 0, direction_ = 0;  // the move by a key
+    std::deque<int> waiting_;                   // keys typed during it
 };
 
 // A plain Qt window titled QPainter: a menu bar like the game's above the

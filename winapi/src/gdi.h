@@ -54,6 +54,7 @@ public:
     // A copy of every pixel of the area, for a split surface.
     QImage whole() const;
     bool mono() const { return mono_; }
+    bool unscaled() const { return scale_ == 1.0; }  // a logical pixel is a device pixel
 
     // The device pixels a logical rectangle covers.
     QRect toDevice(const QRect &r) const;

@@ -340,6 +340,35 @@ void focusFrame(Surface &surface, const RECT &r) {
         }
         return;
     }
+    if (surface.unscaled() && !surface.mono()) {
+        // Logical pixels are device pixels: each edge's dots straight on the
+        // rows of each clip rectangle.
+        auto row = [&](long long y, long long from, long long to) {
+            for (const QRect &clip : surface.clipRects()) {
+                if (y < clip.top() || y > clip.bottom()) continue;
+                long long x = std::max<long long>(from, clip.left());
+                const long long last = std::min<long long>(to, clip.right());
+                if (((x + y) & 1) != parity) ++x;
+                if (x > last) continue;
+                QRgb *line = surface.rgbLine(int(y));
+                for (; x <= last; x += 2) line[x] ^= 0x00ffffffu;
+            }
+        };
+        auto column = [&](long long x, long long from, long long to) {
+            for (const QRect &clip : surface.clipRects()) {
+                if (x < clip.left() || x > clip.right()) continue;
+                long long y = std::max<long long>(from, clip.top());
+                const long long last = std::min<long long>(to, clip.bottom());
+                if (((x + y) & 1) != parity) ++y;
+                for (; y <= last; y += 2) surface.rgbLine(int(y))[x] ^= 0x00ffffffu;
+            }
+        };
+        row(r.top, r.left, right);
+        row(bottom, r.left, right);
+        column(r.left, r.top + 1LL, bottom - 1);
+        column(right, r.top + 1LL, bottom - 1);
+        return;
+    }
     // Only the part of the outline that can show.
     const QRect shown = surface.logicalBounds();
     for (long long x = std::max<long long>(r.left, shown.left()); x <= std::min<long long>(right, shown.right()); ++x) {
