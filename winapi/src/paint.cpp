@@ -347,10 +347,11 @@ void deferErase(Window &w, const QRegion &area, QRgb color) {
 void settleErase(Window &w, const QRegion &covered) {
     if (w.eraseArea.isEmpty()) return;
     const QRegion area = std::exchange(w.eraseArea, QRegion()) - covered;
-    const int height = w.image.height();
+    // Rows below the image are the tail's.
+    const QRect below(0, w.image.height(), w.tail.width(), w.tail.height());
     for (const QRect &r : area) {
         fillArea(w.image, r & w.image.rect(), w.eraseColor);
-        if (!w.tail.isNull()) fillArea(w.tail, (r & QRect(0, height, w.tail.width(), w.tail.height())).translated(0, -height), w.eraseColor);
+        if (!w.tail.isNull()) fillArea(w.tail, (r & below).translated(0, -below.top()), w.eraseColor);
     }
 }
 
