@@ -210,6 +210,8 @@ void play() {
     const QString moved = hashOf(winapi::testing::clientImage(window));
     SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
     reportIdle(window, "after an arrow key", moved);
+    // What the window holds now, the move and the cursor drawn.
+    report("client image after the move: " + hashOf(winapi::testing::clientImage(window)));
 
     // The first menu of the bar, opened: a pop-up, no window the desktop shows.
     QMenu *menu = nullptr;

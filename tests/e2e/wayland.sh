@@ -66,7 +66,7 @@ session() {
     echo "$name: started, idle after a move and an arrow key, About box opened and closed, save question asked, code 0"
 }
 
-image() { sed -n 's/^client image: //p' "$work/$1.out"; }
+image() { sed -n "s/^client image${2:-}: //p" "$work/$1.out"; }
 
 session offscreen QT_QPA_PLATFORM=offscreen
 
@@ -133,6 +133,14 @@ done
 [[ -n $(image offscreen) && $(image x11) == "$(image offscreen)" && $(image wayland) == "$(image offscreen)" ]] ||
     fail "the client images differ: offscreen $(image offscreen), X11 $(image x11), Wayland $(image wayland)"
 echo "client image $(image wayland) on all three"
+# The same after the move and the arrow key: what was drawn outside Qt's
+# paint events stays too.
+after=" after the move"
+[[ -n $(image offscreen "$after") && $(image x11 "$after") == "$(image offscreen "$after")" &&
+    $(image wayland "$after") == "$(image offscreen "$after")" ]] ||
+    fail "the client images after the move differ: offscreen $(image offscreen "$after")," \
+        "X11 $(image x11 "$after"), Wayland $(image wayland "$after")"
+echo "client image after the move $(image wayland "$after") on all three"
 
 # On X11 each box declares its size as both its least and its most, and asks
 # for no minimise (Motif function 0x08) or maximise (0x10).

@@ -228,6 +228,10 @@ void checkStore(Window &w) {
 // below the store's end (never on screen) become the tail.
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
+    // Qt clears the area to paint of a store with an alpha channel (as on
+    // Wayland) before each paint event: what WM_PAINT drew there outside
+    // one would be gone. Such a store gets a copy of each painted area.
+    if (store.hasAlphaChannel()) return false;
     settleKept(w);
     if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
         return false;
