@@ -5,6 +5,7 @@
 // client's place in it, so that what WM_PAINT draws is on screen with
 // nothing left to copy.
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -228,10 +229,12 @@ void checkStore(Window &w) {
 // below the store's end (never on screen) become the tail.
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
-    // Qt clears the area to paint of a store with an alpha channel (as on
-    // Wayland) before each paint event: what WM_PAINT drew there outside
-    // one would be gone. Such a store gets a copy of each painted area.
-    if (store.hasAlphaChannel()) return false;
+    // Qt's Wayland store clears the area of each paint event before the
+    // widgets paint (its buffers have an alpha channel): what WM_PAINT drew
+    // there outside one would be gone. Such a store gets a copy of each
+    // painted area. (X11's store keeps its pixels: its image is
+    // premultiplied too, but the window's visual has no alpha.)
+    if (store.hasAlphaChannel() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
     settleKept(w);
     if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
         return false;
@@ -358,6 +361,8 @@ void settleErase(Window &w, const QRegion &covered) {
         if (!w.tail.isNull()) fillArea(w.tail, (r & below).translated(0, -below.top()), w.eraseColor);
     }
 }
+
+void coverErase(Window &w, const QRegion &covered) { w.eraseArea -= covered; }
 
 QImage &clientSurface(Window &w) {
     clientSurfaceForDrawing(w);
