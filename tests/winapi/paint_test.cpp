@@ -267,6 +267,12 @@ TEST_F(Paint, WhatFollowsTheEraseSeesItMadeAtOnce) {
              const RECT r{15, 15, 80, 70};
              DrawFocusRect(dc, &r);
          }},
+        {"a rectangle, then a focus frame over it and the rest",
+         [](HDC dc) {
+             Rectangle(dc, 20, 20, 50, 45);
+             const RECT r{15, 15, 110, 85};
+             DrawFocusRect(dc, &r);
+         }},
     };
     for (qreal scale : {1.0, 1.5}) {
         for (const Case &c : cases) {

@@ -75,7 +75,8 @@ public:
     }
 
     // Tells that the drawing about to begin sets every pixel of the device
-    // rectangle within the clip: the erase that waits need not fill them.
+    // rectangle within the clip and touches no other: the erase that waits
+    // need not fill them, and waits on for the rest.
     void covers(const QRect &area);
     // Whether the erase of a window waits for this surface's first touch.
     bool erasing() const { return erasing_ != nullptr; }

@@ -99,7 +99,12 @@ void Surface::covers(const QRect &area) {
 
 void Surface::settleNow() const {
     Window *w = std::exchange(erasing_, nullptr);
-    settleErase(*w, covered_);
+    // A drawing that covers what it touches leaves the rest of the erase
+    // waiting for the next one.
+    if (!covered_.isEmpty())
+        coverErase(*w, covered_);
+    else
+        settleErase(*w);
 }
 
 QRect Surface::logicalBounds() const {

@@ -92,9 +92,9 @@ struct Window {
     } kept;
     bool fillPending = false;  // the image is the class brush's colour throughout, not yet filled in
     // The default erase's fill of part of the image, not yet made: its
-    // device pixels (rows below the image are the tail's) and colour. It is
-    // made at the first touch of the pixels after it, less what the drawing
-    // that touches them first covers wholly.
+    // device pixels (rows below the image are the tail's) and colour. A
+    // drawing that sets every pixel of a rectangle and no other takes that
+    // rectangle out of it; any other touch of the pixels makes it first.
     QRegion eraseArea;
     QRgb eraseColor = 0;
     qreal scale = 1.0;         // device pixels per logical pixel of the image
@@ -172,6 +172,9 @@ void deferErase(Window &window, const QRegion &area, QRgb color);
 // Makes the erase that waits, but for the pixels of covered, which the
 // drawing about to begin sets every one of.
 void settleErase(Window &window, const QRegion &covered = QRegion());
+// For a drawing that sets every pixel of covered and touches no other: the
+// erase need not fill them, and waits for the rest.
+void coverErase(Window &window, const QRegion &covered);
 // Gives the retained image pixels of its own (a copy of the view) before Qt
 // may replace or drop the backing store: resizes, moves, hiding, another
 // screen, destruction. The next paint event binds it again.
