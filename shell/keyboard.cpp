@@ -79,15 +79,32 @@ static RECT cursorFrame() {
     return insetRect(blockRect(cell), frameInset);
 }
 
+// Asks to repaint the pixels the frame can cover: the band of its nested
+// lines along its edges. Inside the band it shows nothing, and a block that
+// moves under it would be repainted whole for nothing.
+static void invalidateFrame(HWND window, const RECT &frame) {
+    if (IsRectEmpty(&frame)) return;
+    const RECT inside = insetRect(frame, heldFrameLines);
+    if (IsRectEmpty(&inside)) {
+        InvalidateRect(window, &frame, TRUE);
+        return;
+    }
+    const RECT band[4] = {{frame.left, frame.top, frame.right, inside.top},
+                          {frame.left, inside.bottom, frame.right, frame.bottom},
+                          {frame.left, inside.top, inside.left, inside.bottom},
+                          {inside.right, inside.top, frame.right, inside.bottom}};
+    for (const RECT &r : band) InvalidateRect(window, &r, TRUE);
+}
+
 void followCursor(HWND window) {
     RECT frame = cursorFrame();
     if (IsRectEmpty(&frame)) frame = RECT{0, 0, 0, 0};
     const int held = keyHeld && cursorShown;
     if (EqualRect(&frame, &shownFrame) && held == shownHeld) return;
-    if (!IsRectEmpty(&shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
+    invalidateFrame(window, shownFrame);
     shownFrame = frame;
     shownHeld = held;
-    if (!IsRectEmpty(&shownFrame)) InvalidateRect(window, &shownFrame, TRUE);
+    invalidateFrame(window, shownFrame);
     UpdateWindow(window);
 }
 

@@ -1,6 +1,7 @@
 #include "anchor_scene.h"
 
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPaintEvent>
@@ -23,8 +24,10 @@ AnchorScene::AnchorScene(QSize client, QImage keyPicture)
 
 QPoint AnchorScene::keyCentre() const { return QPoint(originX_ + 4 * cell_ + offset_, originY_ + 2 * cell_); }
 
+bool AnchorScene::moving(const Block &b) const { return alone_ ? b.width == 2 && b.height == 2 : b.chain; }
+
 QRect AnchorScene::drawn(const Block &b) const {
-    const int a = b.chain ? offset_ : 0;
+    const int a = moving(b) ? offset_ : 0;
     const int left = originX_ + b.x * cell_ + gap_ + a + 1, top = originY_ + b.y * cell_ + gap_ + 1;
     const int right = originX_ + (b.x + b.width) * cell_ - gap_ + a;
     const int bottom = originY_ + (b.y + b.height) * cell_ - gap_;
@@ -34,14 +37,22 @@ QRect AnchorScene::drawn(const Block &b) const {
 QRegion AnchorScene::chainArea() const {
     QRegion area;
     for (const Block &b : blocks_)
-        if (b.chain)
+        if (moving(b))
             area += QRect(originX_ + b.x * cell_ + offset_, originY_ + b.y * cell_, b.width * cell_, b.height * cell_);
     return area;
 }
 
 QRegion AnchorScene::pullKeyPiece(int dx) {
     QRegion area = chainArea();
-    offset_ = std::clamp(dx, 1 - cell_, 0);
+    alone_ = false;
+    offset_ = std::clamp(dx, -cell_, 0);
+    return area + chainArea();
+}
+
+QRegion AnchorScene::pullKeyPieceAlone(int dx) {
+    QRegion area = chainArea();
+    alone_ = true;
+    offset_ = std::clamp(dx, -cell_, 0);
     return area + chainArea();
 }
 
@@ -66,6 +77,41 @@ void AnchorScene::paint(QPainter &painter, const QRegion &area) const {
         else
             painter.drawRect(r.adjusted(0, 0, -1, -1));  // a 1-pixel pen covers the right and bottom edge
     }
+    paintFrame(painter, bounds);
+    painter.restore();
+}
+
+void AnchorScene::preparePlain(qreal ratio) {
+    for (const Block &b : blocks_) {
+        if (b.width != 2 || b.height != 2) continue;
+        const QRect r = drawn(b);
+        const QSize device(qRound((r.right() + 1) * ratio) - qRound(r.left() * ratio),
+                           qRound((r.bottom() + 1) * ratio) - qRound(r.top() * ratio));
+        plainKey_ = keyPicture_.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        plainKey_.setDevicePixelRatio(ratio);
+    }
+}
+
+void AnchorScene::paintPlain(QPainter &painter, const QRegion &area) const {
+    painter.save();
+    painter.setClipRegion(area);
+    const QRect bounds = area.boundingRect();
+    painter.fillRect(bounds, QColor(128, 128, 128));
+    for (const Block &b : blocks_) {
+        const QRect r = drawn(b);
+        if (!r.intersects(bounds)) continue;
+        if (b.width == 2 && b.height == 2) {
+            painter.drawImage(r.topLeft(), plainKey_);
+        } else {
+            painter.fillRect(r, Qt::black);
+            painter.fillRect(r.adjusted(1, 1, -1, -1), Qt::white);
+        }
+    }
+    paintFrame(painter, bounds);
+    painter.restore();
+}
+
+void AnchorScene::paintFrame(QPainter &painter, const QRect &bounds) const {
     const QRect board(originX_, originY_, 5 * cell_, 4 * cell_);
     if (!board.contains(bounds)) {
         const int p = cell_ / 20, left = originX_ - p, right = originX_ + 5 * cell_ + p;
@@ -78,21 +124,58 @@ void AnchorScene::paint(QPainter &painter, const QRegion &area) const {
         painter.drawPolyline(upper, 4);
         painter.drawPolyline(lower, 4);
     }
-    painter.restore();
 }
 
 AnchorSceneWidget::AnchorSceneWidget() : picture_(QStringLiteral(RUVO_KEY_PICTURE)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void AnchorSceneWidget::resizeEvent(QResizeEvent *) {
     scene_.emplace(size(), picture_);
+    scene_->preparePlain(devicePixelRatioF());
     held_.reset();
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
+    waiting_.clear();
 }
 
 void AnchorSceneWidget::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
-    if (scene_) scene_->paint(painter, event->region());
+    if (scene_) scene_->paintPlain(painter, event->region());
+}
+
+void AnchorSceneWidget::keyPressEvent(QKeyEvent *event) {
+    if (!scene_ || held_ || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)) return;
+    // Keys typed during a move wait for it, as the game's do.
+    if (timer_) {
+        if (waiting_.size() < 8) waiting_.push_back(event->key());
+        return;
+    }
+    startMove(event->key());
+}
+
+void AnchorSceneWidget::startMove(int key) {
+    const bool back = scene_->offset() < 0;
+    if ((key == Qt::Key_Left && back) || (key == Qt::Key_Right && !back)) return;
+    direction_ = back ? 1 : -1;
+    tick_ = 0;
+    timer_ = startTimer(10, Qt::PreciseTimer);
+}
+
+void AnchorSceneWidget::timerEvent(QTimerEvent *) {
+    ++tick_;
+    const int from = direction_ > 0 ? -scene_->cell() : 0;
+    const int to = tick_ >= 9 ? from + direction_ * scene_->cell() : from + direction_ * tick_ * scene_->cell() / 10;
+    update(scene_->pullKeyPieceAlone(to));
+    if (tick_ < 9) return;
+    killTimer(timer_);
+    timer_ = 0;
+    while (!timer_ && !waiting_.empty()) {
+        const int key = waiting_.front();
+        waiting_.pop_front();
+        startMove(key);
+    }
 }
 
 void AnchorSceneWidget::mousePressEvent(QMouseEvent *event) {
@@ -128,4 +211,5 @@ AnchorWindow::AnchorWindow() {
         help->addAction(QString::fromLatin1(item));
     layout->setMenuBar(bar);
     layout->addWidget(scene);
+    scene->setFocus();
 }

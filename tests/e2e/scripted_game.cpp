@@ -25,6 +25,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 #include "resource.h"
 #include "shell/mainwindow.h"
@@ -215,6 +219,36 @@ void showBox(const QString &name, QWidget *box) {
                .arg(name, box->size() == before && !box->isMaximized() ? "as before" : "changed"));
 }
 
+// The processor time this process has used, in clock ticks of
+// /proc/PID/stat (user and system time, all threads).
+long long processorTicks() {
+    std::ifstream file("/proc/self/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may
+    // hold spaces: state is the third field, utime the 14th, stime the 15th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+// Once what the window shows has changed (the repaint done), how much of a
+// core the game takes over two seconds of its own loop with nothing to do:
+// an idle game takes none, one that keeps repainting itself a whole core.
+void reportIdle(HWND window, const QString &after, const QString &shown) {
+    waitFor([&] { return hashOf(winapi::testing::clientImage(window)) != shown; }, "the repaint " + after);
+    const long long before = processorTicks();
+    QElapsedTimer clock;
+    clock.start();
+    winapi::testing::processEvents(2000);
+    const double used = double(processorTicks() - before) / double(sysconf(_SC_CLK_TCK));
+    report(QStringLiteral("idle %1: %2 % of a core").arg(after).arg(100.0 * used * 1000.0 / double(clock.elapsed()), 0, 'f', 1));
+}
+
 QWidget *modalBox() {
     QWidget *box = QApplication::activeModalWidget();
     if (!box) fail("no modal box is open");
@@ -240,7 +274,8 @@ void play() {
     RECT client;
     GetClientRect(window, &client);
     report(QStringLiteral("started: client %1 x %2").arg(client.right).arg(client.bottom));
-    report("client image: " + hashOf(paintedImage(window)));
+    const QString shown = hashOf(paintedImage(window));
+    report("client image: " + shown);
     describeIcon("main window", frame);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         const QMargins decoration = frame->frameMargins();
@@ -258,6 +293,13 @@ void play() {
     for (int x = 90; x >= 50; x -= 8) SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 103));
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(50, 103));
     report(QStringLiteral("moved: modified %1").arg(modified));
+    reportIdle(window, "after the move", shown);
+    // The first arrow key shows the keyboard's cursor and moves nothing.
+    const QString moved = hashOf(winapi::testing::clientImage(window));
+    SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
+    reportIdle(window, "after an arrow key", moved);
+    // What the window holds now, the move and the cursor drawn.
+    report("client image after the move: " + hashOf(winapi::testing::clientImage(window)));
 
     // The first menu of the bar, opened: a pop-up, no window the desktop shows.
     QMenu *menu = nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game under a real Wayland compositor (weston, headless), beside the
 # same session on X11 (Xvfb) and offscreen: it starts, paints the same client
-# pixels in all three, opens the About box and closes it, asks the save
+# pixels in all three, goes idle after a move and after an arrow key, opens the About box and closes it, asks the save
 # question on close and ends with code 0; on Wayland it names itself by its
 # application id, and on X11 its boxes declare a fixed size and no minimise
 # or maximise, and its window carries the desktop icon: the icon resource
@@ -56,10 +56,19 @@ session() {
         '^asked: Do you want to save the current placement\?$'; do
         grep -qE "$step" "$work/$name.out" || fail "on $name, no line '$step'"
     done
-    echo "$name: started, About box opened and closed, save question asked, code 0"
+    # A repaint that sets off the next one keeps the game busy for ever: a
+    # whole core, where an idle game takes none.
+    local moment share
+    for moment in "after the move" "after an arrow key"; do
+        share=$(sed -n "s/^idle $moment: \([0-9.]*\) % of a core\$/\1/p" "$work/$name.out")
+        [[ -n $share ]] || fail "on $name, no figure of the processor time $moment"
+        awk -v s="$share" 'BEGIN { exit !(s < 1) }' ||
+            fail "on $name the game keeps busy $moment: $share % of a core over two seconds"
+    done
+    echo "$name: started, idle after a move and an arrow key, About box opened and closed, save question asked, code 0"
 }
 
-image() { sed -n 's/^client image: //p' "$work/$1.out"; }
+image() { sed -n "s/^client image${2:-}: //p" "$work/$1.out"; }
 
 session offscreen QT_QPA_PLATFORM=offscreen
 
@@ -100,7 +109,7 @@ echo "x11: the windows carry the desktop icon, the icon resource where there is 
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
 socket="ruvo-test-$$"
-XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --socket="$socket" --no-config --idle-time=0 \
     --width=800 --height=600 >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do
@@ -185,6 +194,14 @@ done
 [[ -n $(image offscreen) && $(image x11) == "$(image offscreen)" && $(image wayland) == "$(image offscreen)" ]] ||
     fail "the client images differ: offscreen $(image offscreen), X11 $(image x11), Wayland $(image wayland)"
 echo "client image $(image wayland) on all three"
+# The same after the move and the arrow key: what was drawn outside Qt's
+# paint events stays too.
+after=" after the move"
+[[ -n $(image offscreen "$after") && $(image x11 "$after") == "$(image offscreen "$after")" &&
+    $(image wayland "$after") == "$(image offscreen "$after")" ]] ||
+    fail "the client images after the move differ: offscreen $(image offscreen "$after")," \
+        "X11 $(image x11 "$after"), Wayland $(image wayland "$after")"
+echo "client image after the move $(image wayland "$after") on all three"
 
 # On X11 each box declares its size as both its least and its most, and asks
 # for no minimise (Motif function 0x08) or maximise (0x10).

@@ -1,5 +1,6 @@
 // Painting: the update region and rcPaint, the class brush, UpdateWindow,
 // and the repaint after resizing.
+#include "src/internal.h"
 #include "window_fixture.h"
 
 namespace {
@@ -222,6 +223,105 @@ TEST_F(Paint, ResizingRepaintsAllWithRedrawStylesAndOnlyTheNewPartWithout) {
         handler = nullptr;
         winapi::testing::reset();
     }
+}
+
+// The erase's fill is made at the first drawing after it, less the pixels
+// that drawing sets every one of: whatever follows, the window must come out
+// as when the erase fills at once. The reference forces the fill at once by
+// touching the pixels (a focus frame inverted twice).
+TEST_F(Paint, WhatFollowsTheEraseSeesItMadeAtOnce) {
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(qRgb(0, 0, 255));
+    const HBITMAP picture = static_cast<HBITMAP>(winapi::registerGdiObject(new winapi::BitmapObject(blue, 32)));
+    struct Case {
+        const char *name;
+        std::function<void(HDC)> drawing;
+    };
+    const Case cases[] = {
+        {"nothing", [](HDC) {}},
+        {"a rectangle over part of it", [](HDC dc) { Rectangle(dc, 20, 20, 90, 45); }},
+        {"a rectangle with the hollow brush",
+         [](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_BRUSH));
+             Rectangle(dc, 20, 20, 90, 45);
+         }},
+        {"a rectangle without pen",
+         [](HDC dc) {
+             HPEN none = CreatePen(PS_NULL, 1, 0);
+             HGDIOBJ old = SelectObject(dc, none);
+             Rectangle(dc, 20, 20, 90, 45);
+             SelectObject(dc, old);
+             DeleteObject(none);
+         }},
+        {"a picture and rectangles over it",
+         [picture](HDC dc) {
+             HDC memory = CreateCompatibleDC(dc);
+             HGDIOBJ previous = SelectObject(memory, picture);
+             StretchBlt(dc, 5, 15, 50, 41, memory, 0, 0, 8, 8, SRCCOPY);
+             SelectObject(memory, previous);
+             DeleteDC(memory);
+             Rectangle(dc, 30, 5, 70, 60);
+             Rectangle(dc, 100, 40, 130, 100);
+         }},
+        {"a focus frame over it", [](HDC dc) {
+             const RECT r{15, 15, 80, 70};
+             DrawFocusRect(dc, &r);
+         }},
+        {"a rectangle, then a focus frame over it and the rest",
+         [](HDC dc) {
+             Rectangle(dc, 20, 20, 50, 45);
+             const RECT r{15, 15, 110, 85};
+             DrawFocusRect(dc, &r);
+         }},
+    };
+    for (qreal scale : {1.0, 1.5}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+            QImage images[2];
+            for (bool atOnce : {false, true}) {
+                winapi::testing::setDeviceScale(scale);
+                HWND window = shown();
+                // Black throughout first, then two overlapping areas erased and drawn on.
+                handler = [](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                    if (message != WM_PAINT) return std::nullopt;
+                    PAINTSTRUCT paint;
+                    HDC dc = BeginPaint(window, &paint);
+                    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                    Rectangle(dc, -1, -1, 400, 400);
+                    EndPaint(window, &paint);
+                    return 0;
+                };
+                InvalidateRect(window, nullptr, FALSE);
+                UpdateWindow(window);
+                handler = [&c, atOnce](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+                    if (message == WM_ERASEBKGND && atOnce) {
+                        const LRESULT erased = DefWindowProcA(window, message, wParam, 0);
+                        const RECT r{12, 12, 100, 80};  // through the erased area
+                        DrawFocusRect(reinterpret_cast<HDC>(wParam), &r);
+                        DrawFocusRect(reinterpret_cast<HDC>(wParam), &r);
+                        return erased;
+                    }
+                    if (message != WM_PAINT) return std::nullopt;
+                    PAINTSTRUCT paint;
+                    HDC dc = BeginPaint(window, &paint);
+                    c.drawing(dc);
+                    EndPaint(window, &paint);
+                    return 0;
+                };
+                const RECT first{10, 10, 60, 50}, second{40, 30, 120, 91};
+                InvalidateRect(window, &first, TRUE);
+                InvalidateRect(window, &second, TRUE);
+                UpdateWindow(window);
+                images[atOnce] = winapi::testing::clientImage(window);
+                handler = nullptr;
+                winapi::testing::reset();
+            }
+            ASSERT_FALSE(images[0].isNull());
+            EXPECT_EQ(images[0].pixel(int(12 * scale), int(12 * scale)), kWorkspace) << "erased";
+            EXPECT_EQ(images[0], images[1]);
+        }
+    }
+    DeleteObject(picture);
 }
 
 }  // namespace

@@ -135,7 +135,10 @@ HDC createWindowDC(HWND window, const QRegion &clip) {
 
 void releaseWindowDC(HDC handle) {
     DeviceContext *dc = findDC(handle);
-    if (dc && dc->window) objects().dcs.erase(reinterpret_cast<uintptr_t>(handle));
+    if (!dc || !dc->window) return;
+    // An erase nothing drew over is made before the paint ends.
+    if (Window *w = findWindow(dc->window)) settleErase(*w);
+    objects().dcs.erase(reinterpret_cast<uintptr_t>(handle));
 }
 
 HWND windowOfDC(HDC handle) {

@@ -42,7 +42,10 @@ public:
     explicit Surface(HDC handle);
     bool valid() const { return image_ != nullptr; }
     DeviceContext &dc() { return *dc_; }
-    const QImage &image() const { return *image_; }
+    const QImage &image() const {
+        settle();
+        return *image_;
+    }
     // The device pixels drawing may reach: the image and, for a window
     // bound to Qt's store, its rows below the store's end.
     const QRect &area() const { return area_; }
@@ -51,6 +54,7 @@ public:
     // A copy of every pixel of the area, for a split surface.
     QImage whole() const;
     bool mono() const { return mono_; }
+    bool unscaled() const { return scale_ == 1.0; }  // a logical pixel is a device pixel
 
     // The device pixels a logical rectangle covers.
     QRect toDevice(const QRect &r) const;
@@ -69,6 +73,13 @@ public:
             if (inside(r, x, y)) return true;
         return false;
     }
+
+    // Tells that the drawing about to begin sets every pixel of the device
+    // rectangle within the clip and touches no other: the erase that waits
+    // need not fill them, and waits on for the rest.
+    void covers(const QRect &area);
+    // Whether the erase of a window waits for this surface's first touch.
+    bool erasing() const { return erasing_ != nullptr; }
 
     // Fills a logical rectangle.
     void fill(const QRect &area, QRgb color) { fillDevice(toDevice(area), color); }
@@ -105,6 +116,7 @@ private:
     }
 
     uchar *line(int y) {
+        settle();
         if (tail_ && y >= image_->height()) return tail_ + qsizetype(y - image_->height()) * tailStride_;
         if (!bits_) {
             bits_ = image_->bits();
@@ -112,6 +124,12 @@ private:
         }
         return bits_ + qsizetype(y) * stride_;
     }
+
+    // The window's erase that waits, made before the first touch.
+    void settle() const {
+        if (erasing_) settleNow();
+    }
+    void settleNow() const;
 
     int monoIndex(QRgb color) const;
     static void monoSpan(uchar *row, int left, int right, int index);
@@ -128,6 +146,8 @@ private:
     qsizetype stride_ = 0;
     QRect area_;
     Window *window_ = nullptr;
+    mutable Window *erasing_ = nullptr;  // the window whose erase waits
+    QRegion covered_;
     uchar *tail_ = nullptr;  // the first row below the image
     qsizetype tailStride_ = 0;
 };

@@ -5,6 +5,7 @@
 // client's place in it, so that what WM_PAINT draws is on screen with
 // nothing left to copy.
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -59,6 +60,19 @@ bool sameStore(const Window &w, const Window::StoreView &view) {
            w.frame->devicePixelRatioF() == view.ratio && image->constBits() == view.bits &&
            image->size() == view.size && image->bytesPerLine() == view.stride && image->format() == view.format &&
            image->devicePixelRatio() == view.ratio;
+}
+
+// Whether the store is the one the view was made of with another buffer
+// behind it: at the same size, ratio and layout only the pixels' address
+// differs. Qt's Wayland store hands out another buffer while the compositor
+// still holds the last one, and gives it the last one's pixels first.
+bool swappedBuffer(const Window &w, const Window::StoreView &view) {
+    const QImage *image = storeImage(w);
+    if (!image) return false;
+    const QBackingStore *store = w.frame->backingStore();
+    return store == view.store && store->size() == view.storeSize && w.frame->devicePixelRatioF() == view.ratio &&
+           image->constBits() != view.bits && image->size() == view.size && image->bytesPerLine() == view.stride &&
+           image->format() == view.format && image->devicePixelRatio() == view.ratio;
 }
 
 uchar *viewPixels(const Window::StoreView &view) {
@@ -176,9 +190,11 @@ void fillView(Window &w) {
 
 // Checks a bound view against the store Qt has now. A view that drawing
 // replaced (a shared copy detached) already has pixels of its own; one whose
-// client moved within the same store takes a copy of them; one whose store
-// Qt replaced may point to freed memory and is never read: the area is
-// blank and painted again (unless its pixels are still waiting in own).
+// store only swapped its buffer follows it to the new one, which holds the
+// same pixels; one whose client moved within the same store takes a copy of
+// them; one whose store Qt replaced may point to freed memory and is never
+// read: the area is blank and painted again (unless its pixels are still
+// waiting in own).
 void checkStore(Window &w) {
     if (!w.store.bound) return;
     if (w.image.constBits() != viewPixels(w.store)) {
@@ -188,6 +204,10 @@ void checkStore(Window &w) {
         }
         w.store.bound = w.store.pending = false;
         return;
+    }
+    if (swappedBuffer(w, w.store)) {
+        w.store.bits = storeImage(w)->constBits();
+        w.image = QImage(viewPixels(w.store), w.image.width(), w.image.height(), w.store.stride, w.store.format);
     }
     if (!sameStore(w, w.store)) {
         const bool pending = w.store.pending;
@@ -209,6 +229,12 @@ void checkStore(Window &w) {
 // below the store's end (never on screen) become the tail.
 bool bindStore(Window &w, QImage &store) {
     if (w.store.bound) return true;
+    // Qt's Wayland store clears the area of each paint event before the
+    // widgets paint (its buffers have an alpha channel): what WM_PAINT drew
+    // there outside one would be gone. Such a store gets a copy of each
+    // painted area. (X11's store keeps its pixels: its image is
+    // premultiplied too, but the window's visual has no alpha.)
+    if (store.hasAlphaChannel() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
     settleKept(w);
     if (w.image.isNull() || w.scale != store.devicePixelRatio() || w.scale != w.frame->devicePixelRatioF())
         return false;
@@ -319,7 +345,32 @@ bool classBrushColor(const Window &w, COLORREF &color) {
     return true;
 }
 
+void deferErase(Window &w, const QRegion &area, QRgb color) {
+    if (!w.eraseArea.isEmpty() && w.eraseColor != color) settleErase(w);
+    w.eraseArea += area;
+    w.eraseColor = color;
+}
+
+void settleErase(Window &w, const QRegion &covered) {
+    if (w.eraseArea.isEmpty()) return;
+    const QRegion area = std::exchange(w.eraseArea, QRegion()) - covered;
+    // Rows below the image are the tail's.
+    const QRect below(0, w.image.height(), w.tail.width(), w.tail.height());
+    for (const QRect &r : area) {
+        fillArea(w.image, r & w.image.rect(), w.eraseColor);
+        if (!w.tail.isNull()) fillArea(w.tail, (r & below).translated(0, -below.top()), w.eraseColor);
+    }
+}
+
+void coverErase(Window &w, const QRegion &covered) { w.eraseArea -= covered; }
+
 QImage &clientSurface(Window &w) {
+    clientSurfaceForDrawing(w);
+    settleErase(w);
+    return w.image;
+}
+
+QImage &clientSurfaceForDrawing(Window &w) {
     settleKept(w);
     checkStore(w);
     fillView(w);
@@ -341,6 +392,7 @@ QImage clientPixels(Window &w) {
 }
 
 void unbindStore(Window &w) {
+    settleErase(w);
     checkStore(w);
     if (w.store.bound) ownPixels(w);
 }
@@ -365,6 +417,7 @@ void settleKept(Window &w) {
 }
 
 void resizeClientImage(Window &w, const QSize &size, bool keep) {
+    settleErase(w);
     settleKept(w);
     checkStore(w);
     if (keep && w.store.bound && !w.store.pending && size != deviceSize(w)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "gdi.h"
 
@@ -27,7 +28,8 @@ Surface::Surface(HDC handle) {
     if (!dc_) return;
     if (dc_->window) {
         if (Window *w = findWindow(dc_->window)) {
-            image_ = &clientSurface(*w);
+            image_ = &clientSurfaceForDrawing(*w);
+            if (!w->eraseArea.isEmpty()) erasing_ = w;
             scale_ = w->scale;
             if (!w->tail.isNull()) {
                 window_ = w;
@@ -88,7 +90,22 @@ void fillPixels(uchar *first, qsizetype stride, int width, int height, QRgb colo
     }
 }
 
-QImage Surface::whole() const { return window_ ? clientPixels(*window_) : *image_; }
+QImage Surface::whole() const { return window_ ? clientPixels(*window_) : image(); }
+
+void Surface::covers(const QRect &area) {
+    if (!erasing_) return;
+    for (const QRect &clip : clipRects_) covered_ += area & clip;
+}
+
+void Surface::settleNow() const {
+    Window *w = std::exchange(erasing_, nullptr);
+    // A drawing that covers what it touches leaves the rest of the erase
+    // waiting for the next one.
+    if (!covered_.isEmpty())
+        coverErase(*w, covered_);
+    else
+        settleErase(*w);
+}
 
 QRect Surface::logicalBounds() const {
     if (scale_ == 1.0) return clipBounds_;
@@ -118,8 +135,16 @@ void Surface::fillDevice(const QRect &area, QRgb color) {
 }
 
 void Surface::invertDevice(const QRect &area) {
+    // (Called for each dot of a focus frame: the clipping is inline.)
+    const auto within = [&area](const QRect &r) {
+        return area.left() <= r.right() && area.right() >= r.left() && area.top() <= r.bottom() &&
+               area.bottom() >= r.top();
+    };
+    if (area.isEmpty() || !within(clipBounds_)) return;
     for (const QRect &clip : clipRects_) {
-        const QRect part = area & clip;
+        if (!within(clip)) continue;
+        const QRect part(QPoint(std::max(area.left(), clip.left()), std::max(area.top(), clip.top())),
+                         QPoint(std::min(area.right(), clip.right()), std::min(area.bottom(), clip.bottom())));
         for (int y = part.top(); y <= part.bottom(); ++y) {
             if (mono_) {
                 uchar *row = line(y);
@@ -320,6 +345,35 @@ void focusFrame(Surface &surface, const RECT &r) {
         }
         return;
     }
+    if (surface.unscaled() && !surface.mono()) {
+        // Logical pixels are device pixels: each edge's dots straight on the
+        // rows of each clip rectangle.
+        auto row = [&](long long y, long long from, long long to) {
+            for (const QRect &clip : surface.clipRects()) {
+                if (y < clip.top() || y > clip.bottom()) continue;
+                long long x = std::max<long long>(from, clip.left());
+                const long long last = std::min<long long>(to, clip.right());
+                if (((x + y) & 1) != parity) ++x;
+                if (x > last) continue;
+                QRgb *line = surface.rgbLine(int(y));
+                for (; x <= last; x += 2) line[x] ^= 0x00ffffffu;
+            }
+        };
+        auto column = [&](long long x, long long from, long long to) {
+            for (const QRect &clip : surface.clipRects()) {
+                if (x < clip.left() || x > clip.right()) continue;
+                long long y = std::max<long long>(from, clip.top());
+                const long long last = std::min<long long>(to, clip.bottom());
+                if (((x + y) & 1) != parity) ++y;
+                for (; y <= last; y += 2) surface.rgbLine(int(y))[x] ^= 0x00ffffffu;
+            }
+        };
+        row(r.top, r.left, right);
+        row(bottom, r.left, right);
+        column(r.left, r.top + 1LL, bottom - 1);
+        column(right, r.top + 1LL, bottom - 1);
+        return;
+    }
     // Only the part of the outline that can show.
     const QRect shown = surface.logicalBounds();
     for (long long x = std::max<long long>(r.left, shown.left()); x <= std::min<long long>(right, shown.right()); ++x) {
@@ -337,7 +391,16 @@ void focusFrame(Surface &surface, const RECT &r) {
 
 void fillClip(HDC handle, COLORREF color) {
     Surface surface(handle);
-    if (surface.valid()) surface.fillDevice(surface.area(), rgbOf(color));
+    if (!surface.valid()) return;
+    // A window's erase is made at the next drawing, which often covers much
+    // of it at once (the blocks a move repaints): those pixels are set once.
+    if (Window *w = surface.dc().window ? findWindow(surface.dc().window) : nullptr) {
+        QRegion area;
+        for (const QRect &clip : surface.clipRects()) area += clip;
+        deferErase(*w, area, rgbOf(color));
+        return;
+    }
+    surface.fillDevice(surface.area(), rgbOf(color));
 }
 
 }  // namespace winapi
@@ -396,6 +459,8 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     // The outline's outer box and the inside it leaves, inclusive pixel bounds.
     const QRect outer(QPoint(left - outward, top - outward), QPoint(right - 1 + outward, bottom - 1 + outward));
     const QRect inner(QPoint(left + inward + 1, top + inward + 1), QPoint(right - 2 - inward, bottom - 2 - inward));
+    // Outline and inside together set every pixel of the outer box.
+    if (hasBrush || inner.isEmpty()) surface.covers(surface.toDevice(outer));
     if (hasBrush) surface.fill(inner, rgbOf(brush->color));
     if (inner.isEmpty()) {
         surface.fill(outer, color);

@@ -219,6 +219,7 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source
         stretched(from.split() ? whole : from.image(), sourceArea, target.size(), visible.translated(-target.topLeft()), origin);
     const QImage &pixels = picture->picture;
     const QPoint start = target.topLeft() + origin;  // where pixels begins
+    if (picture->opaque && !to.mono()) to.covers(visible);
     for (const QRect &clip : to.clipRects()) {
         const QRect part = visible & clip;
         if (part.isEmpty()) continue;

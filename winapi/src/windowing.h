@@ -91,6 +91,12 @@ struct Window {
         StoreView view;
     } kept;
     bool fillPending = false;  // the image is the class brush's colour throughout, not yet filled in
+    // The default erase's fill of part of the image, not yet made: its
+    // device pixels (rows below the image are the tail's) and colour. A
+    // drawing that sets every pixel of a rectangle and no other takes that
+    // rectangle out of it; any other touch of the pixels makes it first.
+    QRegion eraseArea;
+    QRgb eraseColor = 0;
     qreal scale = 1.0;         // device pixels per logical pixel of the image
     qreal pretendedScale = 0;  // testing::setDeviceScale for this window; 0: none
     QRegion update;            // the update region
@@ -158,6 +164,18 @@ bool classBrushColor(const Window &window, COLORREF &color);
 // the backing store still is one: a store Qt replaced meanwhile is never
 // touched (the area is blank and invalidated then).
 QImage &clientSurface(Window &window);
+// The same for a drawing call, which settles the erase waiting itself
+// (Surface): the image as it is, the erase not made.
+QImage &clientSurfaceForDrawing(Window &window);
+// The default erase's fill of the device pixels: made later (eraseArea),
+// with what an earlier one still waits for.
+void deferErase(Window &window, const QRegion &area, QRgb color);
+// Makes the erase that waits, but for the pixels of covered, which the
+// drawing about to begin sets every one of.
+void settleErase(Window &window, const QRegion &covered = QRegion());
+// For a drawing that sets every pixel of covered and touches no other: the
+// erase need not fill them, and waits for the rest.
+void coverErase(Window &window, const QRegion &covered);
 // Gives the retained image pixels of its own (a copy of the view) before Qt
 // may replace or drop the backing store: resizes, moves, hiding, another
 // screen, destruction. The next paint event binds it again.
