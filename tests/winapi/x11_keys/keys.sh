@@ -40,11 +40,11 @@ until window=$(xdotool search --onlyvisible --name '^KeyLog$' 2>/dev/null | head
 done
 xdotool windowfocus --sync "$window"
 
-# Waits up to 30 s until the log has the line.
+# Waits up to 30 s until the log has the line; WHEN says after what.
 wait_line() {
     local deadline=$((SECONDS + 30))
     until grep -qxF "$1" "$work/log"; do
-        ((SECONDS < deadline)) || fail "no \"$1\" after the keys $2"
+        ((SECONDS < deadline)) || fail "no \"$1\" $2"
         sleep 0.05
     done
 }
@@ -55,20 +55,7 @@ keys_until() {
     local line=$1
     shift
     xdotool key --delay 20 "$@"
-    wait_line "$line" "$*"
-}
-
-# The same for keys that open a pop-up menu and the key of its item, which
-# goes once the pop-up is on the screen (a key before would reach the bar).
-menu_until() {
-    local line=$1 item=${!#} deadline=$((SECONDS + 30))
-    xdotool key --delay 20 "${@:2:$#-2}"
-    until xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -qvx "$window"; do
-        ((SECONDS < deadline)) || fail "no menu opened for the keys ${*:2:$#-2}"
-        sleep 0.05
-    done
-    xdotool key "$item"
-    wait_line "$line" "${*:2}"
+    wait_line "$line" "after the keys $*"
 }
 
 # The pop-up menu on the screen, if one is: a window of the program's own
@@ -82,13 +69,16 @@ await_popup() {
         sleep 0.05
     done
 }
-# Waits until the log has the line.
-await_line() {
-    local deadline=$((SECONDS + 30))
-    until grep -qxF "$1" "$work/log"; do
-        ((SECONDS < deadline)) || fail "no \"$1\" $2"
-        sleep 0.05
-    done
+
+# The same as keys_until for keys that open a pop-up menu and the key of its
+# item, which goes once the pop-up is on the screen (a key before would
+# reach the bar).
+menu_until() {
+    local line=$1 item=${!#}
+    xdotool key --delay 20 "${@:2:$#-2}"
+    await_popup shown
+    xdotool key "$item"
+    wait_line "$line" "after the keys ${*:2}"
 }
 
 keys_until "keydown 0x2f" 0xff6a
@@ -103,7 +93,7 @@ menu_until "command 109" alt Right Return 1
 await_popup hidden
 : >"$work/log"
 xdotool key F10 F10 Right
-await_line "keydown 0x27" "after F10, F10, Right: the second F10 left the bar open"
+wait_line "keydown 0x27" "after F10, F10, Right: the second F10 left the bar open"
 
 # Esc in a pop-up opened by Alt+G closes it and keeps Game highlighted in
 # the bar: Right goes on to "?", Return opens it.
@@ -115,7 +105,7 @@ await_popup hidden
 xdotool key Right Return
 await_popup shown
 xdotool key 1
-await_line "command 109" "after Alt+G, Esc, Right, Return, 1: Esc left the bar"
+wait_line "command 109" "after Alt+G, Esc, Right, Return, 1: Esc left the bar"
 grep -qx "keydown 0x1b" "$work/log" && fail "the Esc that closed the pop-up reached the window"
 
 # Left from the first menu goes round to the last ("?"): there is no system
@@ -125,5 +115,5 @@ await_popup hidden
 xdotool key F10 Left Return
 await_popup shown
 xdotool key 1
-await_line "command 109" "after F10, Left, Return, 1"
+wait_line "command 109" "after F10, Left, Return, 1"
 echo "1 passed, 0 failed"
