@@ -241,6 +241,9 @@ long long processorTicks() {
 // an idle game takes none, one that keeps repainting itself a whole core.
 void reportIdle(HWND window, const QString &after, const QString &shown) {
     waitFor([&] { return hashOf(winapi::testing::clientImage(window)) != shown; }, "the repaint " + after);
+    // The measure starts once nothing is left to paint, so that it counts
+    // what the game does on its own, not the end of the repaint asked for.
+    waitFor([window] { return winapi::testing::painted(window); }, "the window painted " + after);
     const long long before = processorTicks();
     QElapsedTimer clock;
     clock.start();

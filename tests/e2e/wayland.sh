@@ -57,15 +57,19 @@ session() {
         grep -qE "$step" "$work/$name.out" || fail "on $name, no line '$step'"
     done
     # A repaint that sets off the next one keeps the game busy for ever: a
-    # whole core, where an idle game takes none.
-    local moment share
+    # whole core, where an idle game takes none (well under 1 %). The limit
+    # stands far from both, so that a busy machine or a sanitizer, which
+    # make the few events an idle game still handles dearer, cannot reach
+    # it and a loop cannot stay under it.
+    local moment share shares=()
     for moment in "after the move" "after an arrow key"; do
         share=$(sed -n "s/^idle $moment: \([0-9.]*\) % of a core\$/\1/p" "$work/$name.out")
         [[ -n $share ]] || fail "on $name, no figure of the processor time $moment"
-        awk -v s="$share" 'BEGIN { exit !(s < 1) }' ||
+        awk -v s="$share" 'BEGIN { exit !(s < 25) }' ||
             fail "on $name the game keeps busy $moment: $share % of a core over two seconds"
+        shares+=("$share %")
     done
-    echo "$name: started, idle after a move and an arrow key, About box opened and closed, save question asked, code 0"
+    echo "$name: started, idle after a move and an arrow key (${shares[0]}, ${shares[1]} of a core), About box opened and closed, save question asked, code 0"
 }
 
 image() { sed -n "s/^client image${2:-}: //p" "$work/$1.out"; }
