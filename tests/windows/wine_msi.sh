@@ -55,7 +55,9 @@ say "installing with the dialogs: the licence first"
 setup_pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Ruvo Setup$' 2>/dev/null | head -n1) || true
 [[ -n $window ]] || fail "no window Ruvo Setup appeared within 60 s"
-timeout 10 xdotool windowfocus --sync "$window" || fail "could not give Ruvo Setup the keyboard focus"
+# Found by its name, the window may not be mapped yet (the focus request then
+# fails): wine_focus asks again until the focus stays.
+wine_focus "$window" || fail "could not give Ruvo Setup the keyboard focus"
 # The dialog takes keys once it is drawn: more than the colours of an empty frame.
 setup_picture() { import -window "$window" rgb:- 2>/dev/null | md5sum; }
 deadline=$((SECONDS + 60))
