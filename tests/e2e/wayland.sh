@@ -193,6 +193,8 @@ for scale in 1 2; do
     echo "wayland at ${scale}x: the boxes' title bar is the decoration's (height $top, close button as drawn)"
     kill "$compositor" 2>/dev/null || true
     wait "$compositor" 2>/dev/null || true
+    # Its number is free again and may be another process's by the end.
+    unset 'pids[-1]'
 done
 
 [[ -n $(image offscreen) && $(image x11) == "$(image offscreen)" && $(image wayland) == "$(image offscreen)" ]] ||
