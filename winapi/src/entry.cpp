@@ -51,12 +51,31 @@ std::string displayProblem() {
 // messages held back go out as Qt would have written them.
 std::vector<std::pair<QtMsgType, QString>> heldMessages;
 
+// Whether a platform Qt tried failed because its display did not answer (the
+// X11 and the Wayland platform say so in these words). When none did, the
+// display is not the problem: a platform that is not there or cannot load
+// is, and Qt's first word on it is what the player needs.
+bool aDisplayFailed() {
+    for (const auto &held : heldMessages) {
+        const QString &text = held.second;
+        if (text.startsWith(QLatin1String("could not connect to display")) ||
+            text.startsWith(QLatin1String("Failed to create wl_display")))
+            return true;
+    }
+    return false;
+}
+
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text) {
     if (type != QtFatalMsg) {
         heldMessages.emplace_back(type, text);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", winapi::applicationIdentity().name, displayProblem().c_str());
+    const char *name = winapi::applicationIdentity().name;
+    if (aDisplayFailed() || heldMessages.empty())
+        std::fprintf(stderr, "%s: %s\n", name, displayProblem().c_str());
+    else
+        std::fprintf(stderr, "%s: no window can be opened: %s\n", name,
+                     heldMessages.front().second.simplified().toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(1);
 }
