@@ -21,8 +21,7 @@ game_pid=""
 xvfb_pid=""
 
 cleanup() {
-    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_child "$game_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,7 +48,7 @@ window=""
 deadline=$((SECONDS + 60))
 until window=$(xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | head -n 1) && [[ -n "$window" ]]; do
     ((SECONDS < deadline)) || fail "no window titled Ruvo appeared within 60 s"
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before it showed its window"
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before it showed its window ($(xvfb_state))"
     sleep 0.1
 done
 

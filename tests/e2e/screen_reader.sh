@@ -12,7 +12,7 @@ work=$(mktemp -d /tmp/ruvo-reader-XXXXXX)
 xvfb_pid=""
 
 cleanup() {
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_child "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

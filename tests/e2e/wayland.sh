@@ -20,9 +20,7 @@ pids=()
 xvfb_pid=""
 
 cleanup() {
-    local pid
-    for pid in "${pids[@]}" $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}" $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    stop_child "${pids[@]}" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -18,8 +18,7 @@ scratch=$(mktemp -d /tmp/winapi-sample-XXXXXX)
 xvfb_pid=
 sample_pid=
 cleanup() {
-  [[ -n $sample_pid ]] && kill "$sample_pid" 2>/dev/null && wait "$sample_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_child "$sample_pid" "$xvfb_pid"
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -6,7 +6,7 @@
 # xvfb_pid at once, so that the caller's cleanup stops the server on every way
 # out, and exports DISPLAY once the server answers. When the server ends or
 # keeps silent, prints why and its log on stderr, stops it, clears xvfb_pid
-# and returns 1.
+# and returns 1. The caller's cleanup stops it with stop_child (below).
 xvfb_start() {
     local geometry=$1 folder=$2 deadline why="" code=0 number attempt
     # A display number of its own, drawn at random from a wide range: a
@@ -22,6 +22,7 @@ xvfb_start() {
         Xvfb ":$number" -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$folder/display" \
             >"$folder/xvfb.log" 2>&1 &
         xvfb_pid=$!
+        xvfb_log=$folder/xvfb.log
         deadline=$((SECONDS + 30))
         why="" code=0
         until [[ -s $folder/display ]]; do
@@ -50,4 +51,34 @@ xvfb_start() {
     fi
     DISPLAY=":$(head -n 1 "$folder/display")"
     export DISPLAY
+}
+
+# stop_child PID...: ends each PID (SIGTERM) and reaps it, but only while it
+# is still a child of this shell. A process that has ended and been reaped
+# gives its number up, and under load the number soon belongs to another
+# program (another test's X server, say), which must not be signalled.
+stop_child() {
+    local pid stat parent
+    for pid in "$@"; do
+        [[ -n $pid ]] || continue
+        stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+        # The name in parentheses may hold blanks; the parent follows the state.
+        read -r _ parent _ <<<"${stat##*) }"
+        [[ $parent == "$$" ]] || continue
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    return 0
+}
+
+# xvfb_state: one line on the caller's X server: running or ended, and the
+# last lines of its log (for a failure that may be the server's).
+xvfb_state() {
+    if [[ -n ${xvfb_pid:-} ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "Xvfb (pid $xvfb_pid, DISPLAY=${DISPLAY:-}) is still running"
+    else
+        echo "Xvfb (DISPLAY=${DISPLAY:-}) is no longer running"
+    fi
+    [[ -n ${xvfb_log:-} && -s $xvfb_log ]] && { echo "its log ends:"; tail -n 5 "$xvfb_log"; }
+    return 0
 }

@@ -25,9 +25,9 @@ fail() {
 
 wine_cleanup() {
     set +e
-    [[ -n "$ruvo_pid" ]] && kill "$ruvo_pid" 2>/dev/null
+    stop_child "$ruvo_pid"
     [[ -d "$scratch/prefix" ]] && timeout 30 wineserver -k 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_child "$xvfb_pid"
     [[ -n "$scratch" ]] && rm -rf "$scratch"
 }
 

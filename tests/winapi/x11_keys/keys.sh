@@ -16,8 +16,7 @@ work=$(mktemp -d /tmp/ruvo-keys-XXXXXX)
 xvfb_pid=""
 program_pid=""
 cleanup() {
-    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_child "$program_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
