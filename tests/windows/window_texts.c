@@ -1,11 +1,12 @@
 /* Waits for a top-level window with the given title that shows a button
  * (or check box) with the given text, enabled, prints the text of each control it shows, one a line,
- * in UTF-8, then presses that button and ends with code 0; code 1 when no
+ * in UTF-8, then presses that button (unless told --no-press, for a caller
+ * that presses it by the keyboard) and ends with code 0; code 1 when no
  * such window appears within the given number of seconds. For the checks
  * under Wine that read an installer's page, which is made of ordinary
  * controls:
  *
- *     window_texts TITLE BUTTON SECONDS
+ *     window_texts TITLE BUTTON SECONDS [--no-press]
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -49,8 +50,13 @@ static BOOL CALLBACK printControl(HWND control, LPARAM unused) {
 
 int wmain(int argc, wchar_t **argv) {
     DWORD deadline;
+    int press = 1;
+    if (argc == 5 && wcscmp(argv[4], L"--no-press") == 0) {
+        press = 0;
+        --argc;
+    }
     if (argc != 4) {
-        fprintf(stderr, "usage: window_texts TITLE BUTTON SECONDS\n");
+        fprintf(stderr, "usage: window_texts TITLE BUTTON SECONDS [--no-press]\n");
         return 2;
     }
     wantedButton = argv[2];
@@ -63,7 +69,7 @@ int wmain(int argc, wchar_t **argv) {
             if (button) {
                 EnumChildWindows(window, printControl, 0);
                 fflush(stdout);
-                PostMessageW(button, BM_CLICK, 0, 0);
+                if (press) PostMessageW(button, BM_CLICK, 0, 0);
                 return 0;
             }
         }

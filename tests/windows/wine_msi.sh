@@ -65,24 +65,32 @@ until (($(import -window "$window" -format '%k' info: 2>/dev/null || echo 0) > 2
     ((SECONDS < deadline)) || fail "Ruvo Setup drew no dialog within 60 s"
     sleep 0.1
 done
-xdotool key alt+i
-# Nothing should happen: Install is greyed until the licence is accepted.
-sleep 2
-kill -0 "$setup_pid" 2>/dev/null && [[ ! -e $folder ]] || fail "Install went ahead with the licence not accepted"
+# Install is greyed until the licence is accepted: Alt+I does nothing. The
+# dialog takes its keys in turn, so once Alt+A that follows has ticked the
+# box, Alt+I has had its turn.
 before=$(setup_picture)
-xdotool key alt+a
+xdotool key alt+i key alt+a
 deadline=$((SECONDS + 30))
 while [[ $(setup_picture) == "$before" ]]; do
     ((SECONDS < deadline)) || fail "Alt+A did not tick the licence's box within 30 s"
     sleep 0.1
 done
+# Had Install gone ahead, the licence's page would have closed.
+kill -0 "$setup_pid" 2>/dev/null && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && [[ ! -e $folder ]] ||
+    fail "Install went ahead with the licence not accepted"
 xdotool key alt+i
 deadline=$((SECONDS + 60))
 until [[ -e $folder/ruvo.exe ]]; do
     ((SECONDS < deadline)) || fail "the licence accepted, Install did not install within 60 s"
     sleep 0.5
 done
-sleep 2
+# The last page, with Finish, is a window of its own: Return goes to it once
+# it is shown and has the focus.
+timeout 200 wine "$window_texts" "Ruvo Setup" Finish 180 --no-press >/dev/null 2>&1 ||
+    fail "the installation showed no last page with Finish within 180 s"
+window=$(xdotool search --onlyvisible --name '^Ruvo Setup$' 2>/dev/null | head -n1) || true
+[[ -n $window ]] || fail "the last page, Ruvo Setup, has no visible window"
+wine_focus "$window" || fail "could not give the last page the keyboard focus"
 xdotool key Return
 deadline=$((SECONDS + 60))
 while kill -0 "$setup_pid" 2>/dev/null; do
