@@ -95,7 +95,9 @@ class Runner:
             if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 continue
             read, write = os.pipe()
-            self.xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0",
+            # -noreset: the server would reset whenever its last client
+            # leaves, dropping a client it was letting in meanwhile.
+            self.xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-noreset", "-screen", "0",
                                           "800x600x24", "-nolisten", "tcp"], pass_fds=(write,), stdout=log,
                                          stderr=log)
             os.close(write)

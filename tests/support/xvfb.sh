@@ -19,7 +19,11 @@ xvfb_start() {
         [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
         rm -f "$folder/display"
         # Xvfb writes the display's number to fd 3 once it accepts connections.
-        Xvfb ":$number" -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$folder/display" \
+        # -noreset: by default the server resets when its last client leaves,
+        # and drops a client whose connection it was setting up meanwhile; a
+        # check that asks xdpyinfo and then starts the game would race that
+        # reset (under load, one start in a hundred could not connect).
+        Xvfb ":$number" -displayfd 3 -noreset -screen 0 "$geometry" -nolisten tcp 3>"$folder/display" \
             >"$folder/xvfb.log" 2>&1 &
         xvfb_pid=$!
         xvfb_log=$folder/xvfb.log
