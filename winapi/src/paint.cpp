@@ -48,31 +48,30 @@ QPoint storeOffset(const Window &w, qreal ratio) {
     return QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio));
 }
 
-// Whether the store still is the one the view was made of. Its logical size
-// and the window's ratio count too: at a scale factor Qt's image of the store
-// (a view itself) is made anew only at Qt's next paint, while a resize has
-// replaced the pixels behind it already.
-bool sameStore(const Window &w, const Window::StoreView &view) {
+// What became of the store a view was made of: the same store, the same
+// one with another buffer behind it (at the same size, ratio and layout only
+// the pixels' address differs: Qt's Wayland store hands out another buffer
+// while the compositor still holds the last one, and gives it the last one's
+// pixels first), or another one. Its logical size and the window's ratio
+// count too: at a scale factor Qt's image of the store (a view itself) is
+// made anew only at Qt's next paint, while a resize has replaced the pixels
+// behind it already. (Asked before every drawing call: each of Qt's answers
+// is read once.)
+enum class StoreChange { Same, Swapped, Other };
+
+StoreChange storeChange(const Window &w, const Window::StoreView &view) {
     const QImage *image = storeImage(w);  // none without the frame
-    if (!image) return false;
+    if (!image) return StoreChange::Other;
     const QBackingStore *store = w.frame->backingStore();
-    return store == view.store && store->size() == view.storeSize &&
-           w.frame->devicePixelRatioF() == view.ratio && image->constBits() == view.bits &&
-           image->size() == view.size && image->bytesPerLine() == view.stride && image->format() == view.format &&
-           image->devicePixelRatio() == view.ratio;
+    if (store != view.store || store->size() != view.storeSize || w.frame->devicePixelRatioF() != view.ratio ||
+        image->size() != view.size || image->bytesPerLine() != view.stride || image->format() != view.format ||
+        image->devicePixelRatio() != view.ratio)
+        return StoreChange::Other;
+    return image->constBits() == view.bits ? StoreChange::Same : StoreChange::Swapped;
 }
 
-// Whether the store is the one the view was made of with another buffer
-// behind it: at the same size, ratio and layout only the pixels' address
-// differs. Qt's Wayland store hands out another buffer while the compositor
-// still holds the last one, and gives it the last one's pixels first.
-bool swappedBuffer(const Window &w, const Window::StoreView &view) {
-    const QImage *image = storeImage(w);
-    if (!image) return false;
-    const QBackingStore *store = w.frame->backingStore();
-    return store == view.store && store->size() == view.storeSize && w.frame->devicePixelRatioF() == view.ratio &&
-           image->constBits() != view.bits && image->size() == view.size && image->bytesPerLine() == view.stride &&
-           image->format() == view.format && image->devicePixelRatio() == view.ratio;
+bool sameStore(const Window &w, const Window::StoreView &view) {
+    return storeChange(w, view) == StoreChange::Same;
 }
 
 uchar *viewPixels(const Window::StoreView &view) {
@@ -205,11 +204,11 @@ void checkStore(Window &w) {
         w.store.bound = w.store.pending = false;
         return;
     }
-    if (swappedBuffer(w, w.store)) {
+    const StoreChange change = storeChange(w, w.store);
+    if (change == StoreChange::Swapped) {
         w.store.bits = storeImage(w)->constBits();
         w.image = QImage(viewPixels(w.store), w.image.width(), w.image.height(), w.store.stride, w.store.format);
-    }
-    if (!sameStore(w, w.store)) {
+    } else if (change == StoreChange::Other) {
         const bool pending = w.store.pending;
         const QSize size = deviceSize(w);
         w.store.bound = w.store.pending = false;
@@ -282,7 +281,14 @@ void copyIntoStore(const Window &w, QImage &store, const QRegion &deviceClip, co
 void invalidateRect(Window &w, const RECT *rect, bool erase) {
     const RECT whole{0, 0, w.clientSize.width(), w.clientSize.height()};
     if (recording) w.invalidated.push_back(rect ? *rect : whole);
-    invalidateRegion(w, QRegion(rectOf(rect ? *rect : whole)), erase);
+    // A rectangle goes into the update region and to Qt as one: a drag adds
+    // several at every move, and QRegion unites a rectangle far more cheaply
+    // than a region of one.
+    const QRect added = rectOf(rect ? *rect : whole) & QRect(0, 0, w.clientSize.width(), w.clientSize.height());
+    if (added.isEmpty()) return;
+    w.update += added;
+    w.erase = w.erase || erase;
+    if (w.client) w.client->update(added);
 }
 
 }  // namespace
@@ -440,7 +446,11 @@ void resizeClientImage(Window &w, const QSize &size, bool keep) {
 LRESULT sendErase(HWND window, HDC dc, const QRegion &region) {
     Window *w = findWindow(window);
     if (!w) return 0;
-    const bool whole = (QRegion(0, 0, w->clientSize.width(), w->clientSize.height()) - region).isEmpty();
+    // (A region covers the client area only where its bounds do; most are
+    // far smaller, and need no subtraction to tell.)
+    const QRect client(0, 0, w->clientSize.width(), w->clientSize.height());
+    const bool whole = client.isEmpty() ||
+                       (region.boundingRect().contains(client) && (QRegion(client) - region).isEmpty());
     HDC outer = w->erasingWhole;
     w->erasingWhole = whole ? dc : nullptr;
     const LRESULT result = callWindowProc(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -463,9 +473,9 @@ bool erasingAll(Window &w, HDC dc) {
 }
 
 void ClientWidget::paintEvent(QPaintEvent *event) {
-    QPainter painter(this);
     Window *w = findWindow(handle);
     if (!w) {
+        QPainter painter(this);
         painter.fillRect(event->rect(), Qt::white);
         return;
     }
@@ -475,22 +485,25 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
         if (!(w = findWindow(handle))) return;
     }
     // Painting into the store itself (not a grab into another device): an
-    // image bound before WM_PAINT draws on screen with nothing to copy.
+    // image bound before WM_PAINT draws on screen with nothing to copy, and
+    // the paint event needs no painter at all. Qt sends it with the widget
+    // redirected to the device it paints into.
     checkStore(*w);  // a store Qt replaced leaves the area to paint again
-    QPaintEngine *engine = painter.paintEngine();
     QImage *store = storeImage(*w);
-    const bool intoStore = store && engine && engine->paintDevice() == store;
+    const bool intoStore = store && redirected(nullptr) == store;
     if (intoStore) bindStore(*w, *store);
     paintPending(handle);
     if (!(w = findWindow(handle))) return;
     clientSurface(*w);
     ++w->shownPaints;
     if (w->store.bound && intoStore) return;
+    QPainter painter(this);
+    QPaintEngine *engine = painter.paintEngine();
     // Not bound (at a fractional scale the image may be a device pixel
     // larger than its place in the store): what Qt's painter would draw of
     // it is copied.
-    if ((store = storeImage(*w)) && engine->paintDevice() == store && store->devicePixelRatio() == w->scale &&
-        w->image.format() == QImage::Format_RGB32) {
+    if ((store = storeImage(*w)) && engine && engine->paintDevice() == store &&
+        store->devicePixelRatio() == w->scale && w->image.format() == QImage::Format_RGB32) {
         const QRegion clip = engine->systemClip();
         copyIntoStore(*w, *store, clip.isEmpty() ? QRegion(store->rect()) : clip, event->region());
         return;
