@@ -96,16 +96,20 @@ static void invalidateFrame(HWND window, const RECT &frame) {
     for (const RECT &r : band) InvalidateRect(window, &r, TRUE);
 }
 
-void followCursor(HWND window) {
+int moveCursorFrame(HWND window) {
     RECT frame = cursorFrame();
     if (IsRectEmpty(&frame)) frame = RECT{0, 0, 0, 0};
     const int held = keyHeld && cursorShown;
-    if (EqualRect(&frame, &shownFrame) && held == shownHeld) return;
+    if (EqualRect(&frame, &shownFrame) && held == shownHeld) return 0;
     invalidateFrame(window, shownFrame);
     shownFrame = frame;
     shownHeld = held;
     invalidateFrame(window, shownFrame);
-    UpdateWindow(window);
+    return 1;
+}
+
+void followCursor(HWND window) {
+    if (moveCursorFrame(window)) UpdateWindow(window);
 }
 
 // One dotted frame: a black outline with every other pixel of it inverted

@@ -34,6 +34,10 @@ int keyboardCursor(short *col, short *row, const Piece **held);
 // block under the cursor or the held block has moved: called after every
 // message but WM_PAINT and those a paint sends (WM_ERASEBKGND).
 void followCursor(HWND window);
+// The same without the repaint, for a caller about to repaint the blocks
+// that moved: the frames are painted with them, in one paint instead of
+// two. 1 when the frames moved.
+int moveCursorFrame(HWND window);
 // WM_PAINT: the dotted focus frame around the block or cell under the
 // cursor, three lines thick while a block is held.
 void drawCursor(HDC dc);

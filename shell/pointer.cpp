@@ -33,6 +33,8 @@ void pullHeld(HWND window, int left, int top) {
         const int pullX = underCell((short)(left - held.x * g.cellWidth), g.cellWidth);
         const int pullY = underCell((short)(top - held.y * g.cellHeight), g.cellHeight);
         const int jumped = held.dragBy(window, pullX, pullY);
+        // A block held by keys slides with its cursor: both in one paint.
+        moveCursorFrame(window);
         UpdateWindow(window);
         if (!jumped) return;
     }
