@@ -21,6 +21,7 @@
 #include "model/board.h"
 #include "resource.h"
 #include "shell/geometry.h"
+#include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 #include "testing.h"
 
@@ -160,6 +161,35 @@ void BM_PlaybackTick(benchmark::State &state) {
     state.SetLabel(game.label());
 }
 
+// A tick of a move by keys: the key piece, picked up by keys, goes a cell
+// left and back, each move nine ticks of the animation with its cursor
+// sliding along. The key that starts each move is sent between the ticks,
+// outside the timing.
+void BM_KeyMoveTick(benchmark::State &state) {
+    GameWindow game(clientSizes[state.range(0)]);
+    auto key = [&](WPARAM virtualKey) {
+        SendMessageA(game.window, WM_KEYDOWN, virtualKey, 0);
+        SendMessageA(game.window, WM_KEYUP, virtualKey, 0);
+    };
+    // The cursor appears on the top left cell; the key piece's top right
+    // cell is four right and one down.
+    for (WPARAM k : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}) key(k);
+    int moves = 0;
+    for (auto _ : state) {
+        if (!movingByKeys()) {
+            state.PauseTiming();
+            key(moves++ % 2 == 0 ? VK_LEFT : VK_RIGHT);
+            state.ResumeTiming();
+            if (!movingByKeys()) {
+                state.SkipWithError("the key piece did not move by keys");
+                break;
+            }
+        }
+        SendMessageA(game.window, WM_TIMER, 1, 0);
+    }
+    state.SetLabel(game.label());
+}
+
 // Every start begins as a fresh process would: the program's state and
 // winapi's (windows, classes, timers, deferred deletions) reset first, so
 // nothing piles up from one repetition to the next.
@@ -187,6 +217,7 @@ BENCHMARK(BM_DragStep)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRepaint)->ArgsProduct({{0, 1, 2}, {4, 5, 6, 8}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaybackTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyMoveTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
