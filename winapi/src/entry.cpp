@@ -71,11 +71,17 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QStrin
         return;
     }
     const char *name = winapi::applicationIdentity().name;
-    if (aDisplayFailed() || heldMessages.empty())
+    // Qt's first warning (not a note of its debug or info output) says why.
+    const QString *why = nullptr;
+    for (const auto &[heldType, heldText] : heldMessages)
+        if (heldType == QtWarningMsg || heldType == QtCriticalMsg) {
+            why = &heldText;
+            break;
+        }
+    if (aDisplayFailed() || !why)
         std::fprintf(stderr, "%s: %s\n", name, displayProblem().c_str());
     else
-        std::fprintf(stderr, "%s: no window can be opened: %s\n", name,
-                     heldMessages.front().second.simplified().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s: no window can be opened: %s\n", name, why->simplified().toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(1);
 }
