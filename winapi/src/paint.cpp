@@ -278,17 +278,22 @@ void copyIntoStore(const Window &w, QImage &store, const QRegion &deviceClip, co
     }
 }
 
-void invalidateRect(Window &w, const RECT *rect, bool erase) {
-    const RECT whole{0, 0, w.clientSize.width(), w.clientSize.height()};
-    if (recording) w.invalidated.push_back(rect ? *rect : whole);
-    // A rectangle goes into the update region and to Qt as one: a drag adds
-    // several at every move, and QRegion unites a rectangle far more cheaply
-    // than a region of one.
-    const QRect added = rectOf(rect ? *rect : whole) & QRect(0, 0, w.clientSize.width(), w.clientSize.height());
+// Adds the part of a rectangle inside the client area to the update region
+// and asks Qt to repaint it. A rectangle goes in as one: a drag adds several
+// at every move, and QRegion unites a rectangle far more cheaply than a
+// region of one.
+void invalidateClientRect(Window &w, const QRect &rect, bool erase) {
+    const QRect added = rect & QRect(0, 0, w.clientSize.width(), w.clientSize.height());
     if (added.isEmpty()) return;
     w.update += added;
     w.erase = w.erase || erase;
     if (w.client) w.client->update(added);
+}
+
+void invalidateRect(Window &w, const RECT *rect, bool erase) {
+    const RECT whole{0, 0, w.clientSize.width(), w.clientSize.height()};
+    if (recording) w.invalidated.push_back(rect ? *rect : whole);
+    invalidateClientRect(w, rectOf(rect ? *rect : whole), erase);
 }
 
 }  // namespace
@@ -301,12 +306,7 @@ void recordInvalidations(bool on) {
 }
 
 void invalidateRegion(Window &w, const QRegion &region, bool erase) {
-    const QRegion added = region & QRegion(0, 0, w.clientSize.width(), w.clientSize.height());
-    if (added.isEmpty()) return;
-    w.update += added;
-    w.erase = w.erase || erase;
-    if (w.client)
-        for (const QRect &r : added) w.client->update(r);
+    for (const QRect &r : region) invalidateClientRect(w, r, erase);
 }
 
 void paintPending(HWND window) {
