@@ -189,8 +189,7 @@ for scale in 1 2; do
     python3 "$title_bars" "$shots" "$scale" "$top" "${boxes[@]}" >"$work/title-bars-$scale.log" 2>&1 ||
         fail "at scale $scale the boxes' title bar is not the decoration's: $(cat "$work/title-bars-$scale.log")"
     echo "wayland at ${scale}x: the boxes' title bar is the decoration's (height $top, close button as drawn)"
-    kill "$compositor" 2>/dev/null || true
-    wait "$compositor" 2>/dev/null || true
+    stop_child "$compositor"
     # Its number is free again and may be another process's by the end.
     unset 'pids[-1]'
 done
