@@ -5,6 +5,7 @@
 // client's place in it, so that what WM_PAINT draws is on screen with
 // nothing left to copy.
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -278,16 +279,42 @@ void copyIntoStore(const Window &w, QImage &store, const QRegion &deviceClip, co
     }
 }
 
+// The event that sends WM_PAINT for what is still invalid and then puts what
+// the paints drew on the screen.
+const QEvent::Type flushEvent = QEvent::Type(QEvent::User + 0x5d1);
+
+// On X11 the layer puts a bound store on the screen itself. What WM_PAINT
+// drew is in the store already; a repaint of Qt's would paint nothing and
+// first wait for the X server to answer (before each paint Qt makes sure
+// the server has read the last image it sent), which costs a round trip at
+// every move. At a fractional scale the store's device pixels of a logical
+// area may round otherwise than the image's: Qt's repaint shows those.
+bool flushesDirectly(const Window &w) {
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    return x11 && w.store.bound && !w.store.pending && w.frame && w.frame->windowHandle() &&
+           w.scale == std::floor(w.scale);
+}
+
+void postFlush(Window &w) {
+    if (w.flushPosted) return;
+    w.flushPosted = true;
+    QCoreApplication::postEvent(w.client, new QEvent(flushEvent), Qt::LowEventPriority);
+}
+
 // Adds the part of a rectangle inside the client area to the update region
-// and asks Qt to repaint it. A rectangle goes in as one: a drag adds several
-// at every move, and QRegion unites a rectangle far more cheaply than a
-// region of one.
+// and asks Qt to repaint it (or, flushing directly, for the flush event). A
+// rectangle goes in as one: a drag adds several at every move, and QRegion
+// unites a rectangle far more cheaply than a region of one.
 void invalidateClientRect(Window &w, const QRect &rect, bool erase) {
     const QRect added = rect & QRect(0, 0, w.clientSize.width(), w.clientSize.height());
     if (added.isEmpty()) return;
     w.update += added;
     w.erase = w.erase || erase;
-    if (w.client) w.client->update(added);
+    if (!w.client) return;
+    if (flushesDirectly(w))
+        postFlush(w);
+    else
+        w.client->update(added);
 }
 
 void invalidateRect(Window &w, const RECT *rect, bool erase) {
@@ -472,6 +499,27 @@ bool erasingAll(Window &w, HDC dc) {
     return false;
 }
 
+bool ClientWidget::event(QEvent *event) {
+    if (event->type() != flushEvent) return QWidget::event(event);
+    Window *w = findWindow(handle);
+    if (!w) return true;
+    w->flushPosted = false;
+    if (!flushesDirectly(*w)) {
+        // Unbound since (hidden, resized, replaced): Qt's repaint shows it all.
+        update(w->update + std::exchange(w->unflushed, QRegion()));
+        return true;
+    }
+    paintPending(handle);
+    if (!(w = findWindow(handle)) || w->unflushed.isEmpty()) return true;
+    if (!flushesDirectly(*w)) {
+        update(std::exchange(w->unflushed, QRegion()));
+        return true;
+    }
+    const QRegion area = std::exchange(w->unflushed, QRegion()).translated(mapTo(w->frame, QPoint(0, 0)));
+    w->frame->backingStore()->flush(area, w->frame->windowHandle());
+    return true;
+}
+
 void ClientWidget::paintEvent(QPaintEvent *event) {
     Window *w = findWindow(handle);
     if (!w) {
@@ -494,6 +542,8 @@ void ClientWidget::paintEvent(QPaintEvent *event) {
     if (intoStore) bindStore(*w, *store);
     paintPending(handle);
     if (!(w = findWindow(handle))) return;
+    // Qt puts this area on the screen now; what the paint drew beyond it waits for the flush event.
+    if (intoStore) w->unflushed -= event->region();
     clientSurface(*w);
     ++w->shownPaints;
     if (w->store.bound && intoStore) return;
@@ -561,6 +611,10 @@ HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     w->update = QRegion();
     w->erase = false;
     w->beganPaint = true;
+    if (flushesDirectly(*w)) {
+        w->unflushed += region;
+        postFlush(*w);
+    }
     HDC dc = createWindowDC(window, region);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;

@@ -206,7 +206,7 @@ qreal clientScale(HWND window) {
 
 bool painted(HWND window) {
     const Window *w = findWindow(window);
-    return w && w->visible && w->shownPaints > 0 && w->update.isEmpty() && !w->kept.waiting;
+    return w && w->visible && w->shownPaints > 0 && w->update.isEmpty() && w->unflushed.isEmpty() && !w->kept.waiting;
 }
 
 int clientPaints(HWND window) {

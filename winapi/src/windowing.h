@@ -105,6 +105,10 @@ struct Window {
     HDC erasingWhole = nullptr;  // the DC of a WM_ERASEBKGND running for the whole client area
     bool painting = false;     // WM_PAINT is running
     int shownPaints = 0;       // Qt's paint events of the client area since it was last shown
+    // What WM_PAINT drew into a store the layer flushes itself, not yet on
+    // the screen, and whether the flush event is on its way.
+    QRegion unflushed;
+    bool flushPosted = false;
     std::vector<RECT> invalidated;  // every InvalidateRect while tests record them
 };
 
@@ -279,6 +283,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;           // input.cpp
     void keyReleaseEvent(QKeyEvent *event) override;         // input.cpp
     bool focusNextPrevChild(bool next) override;             // input.cpp
+    bool event(QEvent *event) override;                      // paint.cpp
 };
 
 }  // namespace winapi
