@@ -504,19 +504,17 @@ bool ClientWidget::event(QEvent *event) {
     Window *w = findWindow(handle);
     if (!w) return true;
     w->flushPosted = false;
-    if (!flushesDirectly(*w)) {
-        // Unbound since (hidden, resized, replaced): Qt's repaint shows it all.
-        update(w->update + std::exchange(w->unflushed, QRegion()));
-        return true;
+    if (flushesDirectly(*w)) {
+        paintPending(handle);
+        if (!(w = findWindow(handle))) return true;
     }
-    paintPending(handle);
-    if (!(w = findWindow(handle)) || w->unflushed.isEmpty()) return true;
-    if (!flushesDirectly(*w)) {
-        update(std::exchange(w->unflushed, QRegion()));
-        return true;
-    }
-    const QRegion area = std::exchange(w->unflushed, QRegion()).translated(mapTo(w->frame, QPoint(0, 0)));
-    w->frame->backingStore()->flush(area, w->frame->windowHandle());
+    const QRegion drawn = std::exchange(w->unflushed, QRegion());
+    if (!flushesDirectly(*w))
+        // Unbound since (hidden, resized, replaced): Qt's repaint paints what
+        // is still invalid and shows it all.
+        update(drawn + w->update);
+    else if (!drawn.isEmpty())
+        w->frame->backingStore()->flush(drawn.translated(mapTo(w->frame, QPoint(0, 0))), w->frame->windowHandle());
     return true;
 }
 
