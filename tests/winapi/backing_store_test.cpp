@@ -43,12 +43,6 @@ protected:
         };
     }
 
-    // Runs Qt's loop until the window shows all it painted.
-    static void untilPainted(HWND window) {
-        EXPECT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }))
-            << "the window was not painted";
-    }
-
     // Runs Qt's loop until its next paint event of the client area is done.
     static void qtRepaints(HWND window) {
         const int before = winapi::testing::clientPaints(window);

@@ -88,6 +88,12 @@ public:
         return window;
     }
 
+    // Runs Qt's loop until the window shows all it painted.
+    static void untilPainted(HWND window) {
+        EXPECT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }))
+            << "the window was not painted";
+    }
+
     static int count(UINT message) {
         int n = 0;
         for (const Received &r : received) n += r.message == message;

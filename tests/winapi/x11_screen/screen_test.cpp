@@ -49,11 +49,6 @@ protected:
         return window;
     }
 
-    static void untilPainted(HWND window) {
-        EXPECT_TRUE(winapi::testing::processEventsUntil([window] { return winapi::testing::painted(window); }))
-            << "the window was not painted";
-    }
-
     // The client area as the X server holds it, in device pixels. (The
     // request follows every image sent before it on the same connection.)
     static QImage onServer(HWND window) {
